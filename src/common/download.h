@@ -1,0 +1,82 @@
+// Fetching one web address into a local file.
+//
+// A Downloader is one session: it keeps one connection open across its downloads
+// (keep-alive), while every request still draws its own User-Agent from the
+// process-wide agent generator. The file is the only data channel; the result only
+// says how the transfer went.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The five User-Agent texts a download may send.
+std::string_view AgentText(int index);
+
+// The agent sequence: seed <- seed * 134775813 + 1 (mod 2^32), index = (seed * 5) >> 32.
+// Starts from seed 0, so every process draws the same sequence.
+class AgentGenerator {
+ public:
+  int Next();
+
+ private:
+  std::uint32_t seed_ = 0;
+};
+
+// Draws from the one generator of the process (thread-safe).
+int NextProcessAgent();
+
+struct DownloadResult {
+  enum class Outcome {
+    Stored,          // the body is in the file (whatever the HTTP status)
+    Unreachable,     // the address could not be opened: name, connection or TLS failure
+    TransferFailed,  // the transfer broke off part-way (reset, stall, time-out)
+    Aborted,         // a stop request ended the transfer
+    FileError,       // the local file could not be written
+  };
+  Outcome outcome = Outcome::Unreachable;
+  long httpStatus = 0;  // the final answer's status, 0 when there was none
+  std::string error;    // a short reason for anything but Stored
+
+  bool Stored() const { return outcome == Outcome::Stored; }
+  // A page that brought no usable answer: a failed transfer or a status of 400 or more.
+  bool PageFailed() const;
+  // A sign that the carrier's service could not be reached: a failed transfer, or an
+  // answer of 429 or 5xx.
+  bool ServiceUnreachable() const;
+};
+
+struct DownloadOptions {
+  std::filesystem::path caFile;      // extra trust anchors; empty: the system's store
+  long connectTimeoutSeconds = 30;   // opening the connection, TLS included
+  long stallTimeoutSeconds = 60;     // no byte received for this long ends the transfer
+  // Asked about once a second during a transfer; true aborts it.
+  std::function<bool()> shouldStop;
+};
+
+class Downloader {
+ public:
+  explicit Downloader(DownloadOptions options = {});
+  ~Downloader();
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
+
+  // GETs `url` and stores the body in `file`, replacing it. Any outcome but Stored
+  // leaves no file of that name, so a reader never takes an older body for this one.
+  DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& file);
+
+ private:
+  struct Session;
+  std::unique_ptr<Session> session_;
+};
+
+// One download in a session of its own.
+DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& file,
+                              const DownloadOptions& options = {});
+
+}  // namespace corvane
