@@ -20,6 +20,10 @@ const std::string& HeaderLine(Carrier carrier);
 // inside a field is stored as CR LF, like the one that ends the line.
 std::string FormatRow(const std::string* fields, int count);
 
+// The name a CSV file is saved under: ".csv" is appended unless the name already ends
+// in an extension ".csv", in any case ("a" and "a.txt" become "a.csv" and "a.txt.csv").
+std::filesystem::path WithCsvExtension(const std::filesystem::path& chosen);
+
 class CsvFile {
  public:
   CsvFile() = default;

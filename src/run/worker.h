@@ -76,7 +76,6 @@ class TMyThread {
  private:
   void Pause();
   void CollectPrefecture();
-  void EndRun();
 
   RunRequest request_;
   RunObserver& observer_;

@@ -1,0 +1,33 @@
+// The command line of corvane-cli.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/worker.h"
+
+namespace corvane::cli {
+
+struct CliOptions {
+  RunRequest request;  // everything but the temporary file
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedCommandLine {
+  std::optional<CliOptions> options;
+  std::string error;  // one line, when options is empty
+};
+
+// Parses the arguments after the program name; "--flag value" and "--flag=value".
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Selects the prefectures of a list such as "13,27", "01,東京都" or "all".
+bool ParsePrefectureList(const std::string& list, std::array<bool, kPrefectureCount>& ticked,
+                         std::string& error);
+
+const std::string& UsageText();
+
+}  // namespace corvane::cli

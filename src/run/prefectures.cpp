@@ -1,0 +1,65 @@
+#include "run/prefectures.h"
+
+#include <array>
+#include <charconv>
+
+#include "common/codepage.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::array<std::string_view, kPrefectureCount> kNamesUtf8 = {
+    "北海道", "青森県", "岩手県", "宮城県", "秋田県", "山形県", "福島県", "茨城県",
+    "栃木県", "群馬県", "埼玉県", "千葉県", "東京都", "神奈川県", "新潟県", "富山県",
+    "石川県", "福井県", "山梨県", "長野県", "岐阜県", "静岡県", "愛知県", "三重県",
+    "滋賀県", "京都府", "大阪府", "兵庫県", "奈良県", "和歌山県", "鳥取県", "島根県",
+    "岡山県", "広島県", "山口県", "徳島県", "香川県", "愛媛県", "高知県", "福岡県",
+    "佐賀県", "長崎県", "熊本県", "大分県", "宮崎県", "鹿児島県", "沖縄県"};
+
+const std::array<std::string, kPrefectureCount>& NamesSjis() {
+  static const auto names = [] {
+    std::array<std::string, kPrefectureCount> converted;
+    for (int i = 0; i < kPrefectureCount; ++i) converted[i] = codepage::Sjis(kNamesUtf8[i]);
+    return converted;
+  }();
+  return names;
+}
+
+// The text as a decimal number, 0 when it is not one.
+int NumberOrZero(std::string_view text) {
+  int value = 0;
+  const auto end = text.data() + text.size();
+  const auto [parsed, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && parsed == end ? value : 0;
+}
+
+}  // namespace
+
+std::string_view PrefectureNameUtf8(int code) { return kNamesUtf8.at(code - 1); }
+
+const std::string& PrefectureName(int code) { return NamesSjis().at(code - 1); }
+
+std::string PrefectureCode(int code) {
+  std::string text = std::to_string(code);
+  return text.size() < 2 ? "0" + text : text;
+}
+
+std::string PrefectureNameOfCode(std::string_view codeText) {
+  const int code = NumberOrZero(codeText);
+  if (code < 1 || code > kPrefectureCount) return {};
+  return PrefectureName(code);
+}
+
+std::optional<int> ParsePrefecture(std::string_view codeOrName) {
+  if (const int code = NumberOrZero(codeOrName); code != 0 || codeOrName == "0") {
+    if (code >= 1 && code <= kPrefectureCount) return code;
+    return std::nullopt;
+  }
+  for (int i = 0; i < kPrefectureCount; ++i) {
+    if (kNamesUtf8[i] == codeOrName) return i + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvane
