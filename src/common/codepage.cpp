@@ -1,0 +1,231 @@
+#include "common/codepage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+
+namespace corvane::codepage {
+namespace {
+
+// One open iconv conversion, closed when it goes out of scope.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(handle_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts `input` as one whole; how many bytes it wrote to `output`, or 0 when the
+  // input has no form in the target (or does not fit).
+  std::size_t Convert(const char* input, std::size_t inputSize, char* output,
+                      std::size_t outputSize) {
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    char* in = const_cast<char*>(input);
+    char* out = output;
+    std::size_t inLeft = inputSize;
+    std::size_t outLeft = outputSize;
+    if (iconv(handle_, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+        inLeft != 0) {
+      return 0;
+    }
+    return outputSize - outLeft;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+// The code page 932 form of one UTF-16 code unit: 0, 1 or 2 bytes.
+struct Form {
+  unsigned char size = 0;
+  char bytes[2] = {};
+};
+
+using EncodeTable = std::array<Form, 0x10000>;
+
+// Every BMP code unit converted once. glibc's CP932 also takes the look-alikes that
+// Windows text often carries (WAVE DASH, MINUS SIGN, the Latin-1 cent, pound and not
+// signs, YEN SIGN, OVERLINE, ...) to their code page 932 counterparts, so they do too.
+std::unique_ptr<const EncodeTable> BuildEncodeTable() {
+  auto table = std::make_unique<EncodeTable>();
+  Converter converter("CP932", "UTF-16LE");
+  for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      continue;  // half of a surrogate pair: no character on its own
+    }
+    const char input[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+    char output[8];
+    const std::size_t size = converter.Convert(input, sizeof input, output, sizeof output);
+    if (size == 1 || size == 2) {
+      Form& form = (*table)[unit];
+      form.size = static_cast<unsigned char>(size);
+      form.bytes[0] = output[0];
+      form.bytes[1] = output[1];
+    }
+  }
+  return table;
+}
+
+const EncodeTable& Encoding() {
+  static const std::unique_ptr<const EncodeTable> table = BuildEncodeTable();
+  return *table;
+}
+
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool IsTrailByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// The code unit of every one-byte character (index = the byte) and of every two-byte
+// character (index = lead byte * 256 + trail byte); U+FFFD where code page 932 has no
+// character. Byte 0 is the only entry that maps to U+0000.
+using DecodeTable = std::array<char16_t, 0x10000>;
+
+std::unique_ptr<const DecodeTable> BuildDecodeTable() {
+  auto table = std::make_unique<DecodeTable>();
+  table->fill(kReplacement);
+  Converter converter("UTF-16LE", "CP932");
+  auto decode = [&](const char* input, std::size_t size, std::size_t index) {
+    char output[8];
+    if (converter.Convert(input, size, output, sizeof output) == 2) {
+      (*table)[index] = static_cast<char16_t>(static_cast<unsigned char>(output[0]) |
+                                              static_cast<unsigned char>(output[1]) << 8);
+    }
+  };
+  for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+    if (!IsLeadByte(static_cast<unsigned char>(byte))) {
+      const char input[1] = {static_cast<char>(byte)};
+      decode(input, 1, byte);
+    }
+  }
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!IsLeadByte(static_cast<unsigned char>(lead))) {
+      continue;
+    }
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      if (IsTrailByte(static_cast<unsigned char>(trail))) {
+        const char input[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        decode(input, 2, lead << 8 | trail);
+      }
+    }
+  }
+  return table;
+}
+
+const DecodeTable& Decoding() {
+  static const std::unique_ptr<const DecodeTable> table = BuildDecodeTable();
+  return *table;
+}
+
+// The next character of UTF-8 text, read leniently: a byte that does not start a
+// well-formed sequence is taken alone and gives U+FFFD.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+  const unsigned char first = byte(pos);
+  std::size_t size = 0;
+  char32_t codePoint = 0;
+  char32_t smallest = 0;
+  if (first < 0x80) {
+    ++pos;
+    return first;
+  } else if (first >= 0xC2 && first <= 0xDF) {
+    size = 2, codePoint = first & 0x1F, smallest = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    size = 3, codePoint = first & 0x0F, smallest = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    size = 4, codePoint = first & 0x07, smallest = 0x10000;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  if (utf8.size() - pos < size) {
+    ++pos;
+    return kReplacement;
+  }
+  for (std::size_t k = 1; k < size; ++k) {
+    const unsigned char next = byte(pos + k);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return kReplacement;
+    }
+    codePoint = codePoint << 6 | (next & 0x3F);
+  }
+  if (codePoint < smallest || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    ++pos;
+    return kReplacement;
+  }
+  pos += size;
+  return codePoint;
+}
+
+void AppendUtf8(char16_t unit, std::string& out) {
+  if (unit < 0x80) {
+    out.push_back(static_cast<char>(unit));
+  } else if (unit < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | unit >> 6));
+    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | unit >> 12));
+    out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::string FromCodeUnit(std::uint16_t unit) {
+  const Form& form = Encoding()[unit];
+  return std::string(form.bytes, form.size);
+}
+
+std::string Sjis(std::string_view utf8) {
+  const EncodeTable& table = Encoding();
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const char32_t codePoint = NextCodePoint(utf8, pos);
+    const Form form = codePoint <= 0xFFFF ? table[codePoint] : Form{};
+    if (form.size == 0) {
+      out.push_back('?');
+    } else {
+      out.append(form.bytes, form.size);
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(std::string_view sjis) {
+  const DecodeTable& table = Decoding();
+  std::string out;
+  out.reserve(sjis.size() * 3 / 2 + 1);
+  std::size_t pos = 0;
+  while (pos < sjis.size()) {
+    const auto first = static_cast<unsigned char>(sjis[pos]);
+    if (IsLeadByte(first) && pos + 1 < sjis.size() &&
+        IsTrailByte(static_cast<unsigned char>(sjis[pos + 1]))) {
+      AppendUtf8(table[first << 8 | static_cast<unsigned char>(sjis[pos + 1])], out);
+      pos += 2;
+    } else {
+      // A lead byte without its trail byte has no character either.
+      AppendUtf8(IsLeadByte(first) ? kReplacement : table[first], out);
+      pos += 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace corvane::codepage
