@@ -1,0 +1,417 @@
+#include "common/text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+
+#include "common/codepage.h"
+
+namespace corvane::text {
+namespace {
+
+bool IsLeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool IsTrailByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+bool IsAsciiLetter(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+unsigned char ByteAt(std::string_view text, std::size_t pos) {
+  return static_cast<unsigned char>(text[pos]);
+}
+
+// Size of the character that begins at `pos`, a character boundary: 2 for a lead byte
+// followed by a trail byte, otherwise 1 (a lead byte without its trail byte stands alone).
+std::size_t CharSize(std::string_view text, std::size_t pos) {
+  return IsLeadByte(ByteAt(text, pos)) && pos + 1 < text.size() &&
+                 IsTrailByte(ByteAt(text, pos + 1))
+             ? 2
+             : 1;
+}
+
+// The first character boundary at or after `pos`, walking from `boundary`, a boundary
+// at or before `pos`.
+std::size_t BoundaryFrom(std::string_view text, std::size_t boundary, std::size_t pos) {
+  while (boundary < pos) {
+    boundary += CharSize(text, boundary);
+  }
+  return boundary;
+}
+
+// Finding with exact bytes, looking at positions from `from` on; `boundary` is a known
+// character boundary at or before `from`.
+std::size_t FindFrom(std::string_view text, std::string_view pattern, std::size_t from,
+                     std::size_t boundary) {
+  if (pattern.empty() || from > text.size()) {
+    return npos;
+  }
+  std::size_t candidate = text.find(pattern, from);
+  while (candidate != npos) {
+    boundary = BoundaryFrom(text, boundary, candidate);
+    if (boundary == candidate) {
+      return candidate;
+    }
+    // The candidate was the trail byte of a character; the next boundary is behind it.
+    candidate = text.find(pattern, boundary);
+  }
+  return npos;
+}
+
+// Whether `pattern` stands in `text` at `pos`, a character boundary, with ASCII letters
+// matched without regard to case. Only a one-byte character is folded: the trail byte
+// of a two-byte character ("Ｐ" is 0x82 0x6F) is compared exactly.
+bool MatchesIgnoringCase(std::string_view text, std::size_t pos, std::string_view pattern) {
+  if (text.size() - pos < pattern.size()) {
+    return false;
+  }
+  bool trail = false;  // whether the text's byte at pos + i is a trail byte
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const unsigned char have = ByteAt(text, pos + i);
+    const unsigned char want = ByteAt(pattern, i);
+    if (have != want &&
+        (trail || !IsAsciiLetter(have) || (have | 0x20) != (want | 0x20))) {
+      return false;
+    }
+    trail = !trail && IsLeadByte(have) && pos + i + 1 < text.size() &&
+            IsTrailByte(ByteAt(text, pos + i + 1));
+  }
+  return true;
+}
+
+// The half-width table: every row replaces one two-byte character by one ASCII byte.
+struct HalfWidthRow {
+  unsigned char lead;
+  unsigned char trail;
+  char replacement;
+};
+constexpr std::array<HalfWidthRow, 13> kHalfWidthTable{{
+    {0x81, 0x40, ' '},  // "　" ideographic space
+    {0x81, 0x7C, '-'},  // "－" full-width hyphen-minus
+    {0x81, 0x5D, '-'},  // "‐" hyphen
+    {0x82, 0x50, '1'},
+    {0x82, 0x51, '2'},
+    {0x82, 0x52, '3'},
+    {0x82, 0x53, '4'},
+    {0x82, 0x54, '5'},
+    {0x82, 0x55, '6'},
+    {0x82, 0x56, '7'},
+    {0x82, 0x57, '8'},
+    {0x82, 0x58, '9'},
+    {0x82, 0x4F, '0'},
+}};
+
+// The hexadecimal number at the start of `piece`; the largest 32-bit number when it
+// does not fit, 0 when the piece does not begin with a hexadecimal digit.
+std::uint32_t LeadingHexNumber(std::string_view piece) {
+  std::uint32_t number = 0;
+  for (const char c : piece) {
+    std::uint32_t digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else {
+      break;
+    }
+    number = number > (UINT32_MAX - digit) / 16 ? UINT32_MAX : number * 16 + digit;
+  }
+  return number;
+}
+
+// Whether the eight bytes at `p` are all below 0x80.
+bool AllAscii8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
+}  // namespace
+
+std::string Trim(std::string_view text) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+std::size_t Find(std::string_view text, std::string_view pattern, std::size_t from) {
+  return FindFrom(text, pattern, from, from);
+}
+
+bool Contains(std::string_view text, std::string_view pattern) {
+  return Find(text, pattern) != npos;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.starts_with(prefix);
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view pattern,
+                       std::string_view replacement) {
+  if (pattern.empty()) {
+    return std::string(text);
+  }
+  std::string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;  // the text before this position is in the result
+  std::size_t pos = 0;     // always a character boundary
+  while (pos < text.size()) {
+    if (MatchesIgnoringCase(text, pos, pattern)) {
+      result.append(text.substr(copied, pos - copied));
+      result.append(replacement);
+      copied = pos + pattern.size();
+      pos = BoundaryFrom(text, pos, copied);
+    } else {
+      pos += CharSize(text, pos);
+    }
+  }
+  result.append(text.substr(copied));
+  return result;
+}
+
+std::string Remove(std::string_view text, std::string_view pattern) {
+  return ReplaceAll(text, pattern, {});
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && MatchesIgnoringCase(a, 0, b);
+}
+
+// "<" and ">" are never the trail byte of a two-byte character, so the tags are found
+// byte by byte.
+std::string StripTags(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  const std::size_t lastClose = text.rfind('>');  // no tag begins behind it
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t open = text.find('<', pos);
+    if (open == npos || lastClose == npos || open > lastClose) {
+      result.append(text.substr(pos));
+      return result;
+    }
+    result.append(text.substr(pos, open - pos));
+    pos = text.find('>', open + 1) + 1;
+  }
+}
+
+void SplitByDelimiter(std::string_view text, std::string_view delimiter, TextList& list) {
+  if (text.empty()) {
+    return;
+  }
+  std::size_t cut = 0;
+  std::size_t boundary = 0;  // a character boundary at or before `cut`
+  while (true) {
+    const std::size_t found = FindFrom(text, delimiter, cut, boundary);
+    if (found == npos) {
+      list.emplace_back(text.substr(cut));
+      return;
+    }
+    if (found > cut) {
+      list.emplace_back(text.substr(cut, found - cut));
+    }
+    boundary = found;
+    cut = found + delimiter.size();
+    if (cut == text.size()) {
+      return;
+    }
+  }
+}
+
+// The rows are applied in one pass over the characters. That gives what applying them
+// one after another gives: a row's character is always a whole two-byte character and
+// its replacement one ASCII byte, which can neither begin nor complete another row's
+// character. A trail byte is compared exactly, so "Ｐ" (0x82 0x6F) never passes for
+// "０" (0x82 0x4F).
+std::string ToHalfWidth(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t size = CharSize(text, pos);
+    const HalfWidthRow* row = nullptr;
+    if (size == 2) {
+      const unsigned char lead = ByteAt(text, pos);
+      const unsigned char trail = ByteAt(text, pos + 1);
+      const auto match = std::find_if(
+          kHalfWidthTable.begin(), kHalfWidthTable.end(),
+          [&](const HalfWidthRow& r) { return r.lead == lead && r.trail == trail; });
+      row = match != kHalfWidthTable.end() ? &*match : nullptr;
+    }
+    if (row != nullptr) {
+      result.push_back(row->replacement);
+    } else {
+      result.append(text.substr(pos, size));
+    }
+    pos += size;
+  }
+  return result;
+}
+
+// A code unit of 0 (a piece without leading hexadecimal digits among them) adds nothing:
+// a zero byte cannot travel through a CSV line.
+std::string DecodeUnicodeEscapes(std::string_view text) {
+  const TextList pieces = SplitQuotedItems(ReplaceAll(text, "\\u", ","));
+  std::string result;
+  for (const std::string& piece : pieces) {
+    if (piece.empty()) {
+      continue;
+    }
+    const auto unit = static_cast<std::uint16_t>(LeadingHexNumber(piece) & 0xFFFF);
+    if (unit != 0) {
+      result += codepage::FromCodeUnit(unit);
+    }
+  }
+  return result;
+}
+
+// The code page 932 form is never longer than the UTF-8 form (one byte for one, at most
+// two for two or three, one "?" for four), so the result is written into a buffer of the
+// input's size. ASCII, the zero byte included, is the same in both.
+std::string Utf8ToShiftJis(std::string_view bytes) {
+  std::string result(bytes.size(), '\0');
+  char* out = result.data();
+  const std::size_t size = bytes.size();
+  std::size_t pos = 0;
+  while (pos < size) {
+    while (pos + 8 <= size && AllAscii8(bytes.data() + pos)) {
+      std::memcpy(out, bytes.data() + pos, 8);
+      out += 8;
+      pos += 8;
+    }
+    const unsigned char first = ByteAt(bytes, pos);
+    if (first < 0x80) {
+      *out++ = static_cast<char>(first);
+      ++pos;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t smallest = 0;
+    if (first >= 0xC2 && first <= 0xDF) {
+      length = 2, codePoint = first & 0x1F, smallest = 0x80;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+      length = 3, codePoint = first & 0x0F, smallest = 0x800;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+      length = 4, codePoint = first & 0x07, smallest = 0x10000;
+    } else {
+      return {};  // a continuation byte, an always-overlong 0xC0/0xC1, or 0xF5 and above
+    }
+    if (size - pos < length) {
+      return {};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = ByteAt(bytes, pos + k);
+      if ((next & 0xC0) != 0x80) {
+        return {};
+      }
+      codePoint = codePoint << 6 | (next & 0x3F);
+    }
+    if (codePoint < smallest || codePoint > 0x10FFFF ||
+        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+      return {};  // overlong, beyond Unicode, or an encoded surrogate half
+    }
+    pos += length;
+    const std::string form =
+        codePoint <= 0xFFFF ? codepage::FromCodeUnit(static_cast<std::uint16_t>(codePoint))
+                            : std::string();
+    if (form.empty()) {
+      *out++ = '?';
+    } else {
+      std::memcpy(out, form.data(), form.size());
+      out += form.size();
+    }
+  }
+  result.resize(static_cast<std::size_t>(out - result.data()));
+  return result;
+}
+
+// '"' and ',' are never the trail byte of a two-byte character, so the cutting is done
+// byte by byte.
+TextList SplitQuotedItems(std::string_view text) {
+  TextList items;
+  items.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
+  const std::size_t size = text.size();
+  std::size_t pos = 0;
+  while (pos < size) {
+    if (text[pos] == '"') {
+      // A quoted run: a pair of quotes inside stands for one quote.
+      std::string item;
+      std::size_t start = pos + 1;
+      while (true) {
+        const std::size_t quote = text.find('"', start);
+        if (quote == npos) {
+          // Never closed: the rest of the text except its last character.
+          item.append(text.substr(start));
+          std::size_t last = 0;
+          for (std::size_t at = 0; at < item.size(); at += CharSize(item, at)) {
+            last = at;
+          }
+          item.resize(last);
+          pos = size;
+          break;
+        }
+        item.append(text.substr(start, quote - start));
+        if (quote + 1 < size && text[quote + 1] == '"') {
+          item.push_back('"');
+          start = quote + 2;
+        } else {
+          pos = quote + 1;
+          break;
+        }
+      }
+      items.push_back(std::move(item));
+    } else {
+      const std::size_t comma = std::min(text.find(',', pos), size);
+      items.emplace_back(text.substr(pos, comma - pos));
+      pos = comma;
+    }
+    if (pos < size && text[pos] == ',') {
+      ++pos;
+      if (pos == size) {
+        items.emplace_back();
+      }
+    }
+  }
+  return items;
+}
+
+TextList ReadLines(const std::filesystem::path& file) {
+  TextList lines;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size == 0) {
+    return lines;  // no such file (or not a file), or nothing in it
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+
+  std::size_t start = 0;
+  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+    const char c = bytes[pos];
+    if (c == '\r' || c == '\n') {
+      lines.emplace_back(bytes, start, pos - start);
+      if (c == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
+        ++pos;
+      }
+      start = pos + 1;
+    }
+  }
+  if (start < bytes.size()) {
+    lines.emplace_back(bytes, start, bytes.size() - start);
+  }
+  return lines;
+}
+
+}  // namespace corvane::text
