@@ -1,0 +1,139 @@
+// The search of a prefecture: the request, the shop count, the shops handed over, the
+// status line and stopping a run.
+#include <atomic>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "collectors/softbank/fake_softbank.h"
+
+namespace corvane::testing {
+namespace {
+
+// A shop without a shop id, so that no detail page is asked for.
+std::string Shop(std::string_view tel) {
+  return R"({"shop_cd":"S","tel":")" + std::string(tel) + R"(","dist":0.5})";
+}
+
+std::string Answer(std::string_view count, const std::vector<std::string>& shops) {
+  std::string answer = R"({"status":"OK","item_count":)" + std::string(count) + R"(,"items":[)";
+  for (std::size_t i = 0; i < shops.size(); ++i) answer += (i > 0 ? "," : "") + shops[i];
+  return answer + "]}";
+}
+
+TEST(SoftBankSearch, SendsThePrefectureNameAsUtf8PercentEncoded) {
+  FakeSoftBank service("");
+  RunOptions options;
+  options.prefectures = {1, 13};
+  const CollectedRun run = RunCarrier(Carrier::SoftBank, service.BaseUrl(), options);
+
+  EXPECT_EQ(service.Targets(),
+            (std::vector<std::string>{SearchTarget("%E5%8C%97%E6%B5%B7%E9%81%93"),     // 北海道
+                                      SearchTarget("%E6%9D%B1%E4%BA%AC%E9%83%BD")}));  // 東京都
+  EXPECT_EQ(run.csv, Csv({}));
+}
+
+struct CountCase {
+  std::string name;
+  std::string answer;
+  std::vector<std::string> tels;              // the shops whose lines are written, in order
+  std::vector<std::pair<int, int>> statuses;  // (done, total) of each status refresh
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const CountCase& c, std::ostream* out) { *out << c.name; }
+
+class SoftBankShopCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(SoftBankShopCount, HandsOverTheShopsThatTheCountAllows) {
+  const CountCase& c = GetParam();
+  FakeSoftBank service(c.answer);
+  const CollectedRun run = RunCarrier(Carrier::SoftBank, service.BaseUrl());
+
+  std::vector<Row> rows;
+  for (const std::string& tel : c.tels) rows.push_back(Row().Set(5, tel));
+  EXPECT_EQ(run.csv, Csv(rows));
+  std::vector<std::string> statuses;
+  for (const auto& [done, total] : c.statuses) statuses.push_back(TokyoStatus(done, total));
+  EXPECT_EQ(run.statuses, statuses);
+  EXPECT_EQ(service.Targets().size(), 1u);
+}
+
+const std::vector<std::string> kFiveShops = {Shop("01"), Shop("02"), Shop("03"), Shop("04"),
+                                             Shop("05")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoftBankShopCount,
+    ::testing::Values(
+        CountCase{"CountBelowTheShops",
+                  Answer("3", kFiveShops),
+                  {"01", "02", "03"},
+                  {{1, 3}, {2, 3}, {3, 3}}},
+        CountCase{"CountAboveTheShops",
+                  Answer("5", {Shop("01"), Shop("02")}),
+                  {"01", "02"},
+                  {{1, 5}, {2, 5}}},
+        CountCase{"CountZero", Answer("0", kFiveShops), {}, {{0, 0}}},
+        CountCase{"CountNotANumber", Answer(R"("many")", kFiveShops), {}, {{0, 0}}},
+        CountCase{"CountInQuotes", Answer(R"(" 2 ")", kFiveShops), {"01", "02"}, {{1, 2}, {2, 2}}},
+        CountCase{"OnlyTheFirstItemCountKeyCounts",
+                  R"({"status":"OK","item_count":1,"item_total":5,"items":[)" + Shop("01") + "," +
+                      Shop("02") + "]}",
+                  {"01"},
+                  {{1, 1}}},
+        // The first member of an object stays in the item of its opening brace.
+        CountCase{"CountAsTheFirstMemberIsNotSeen",
+                  R"({"item_count":1,"items":[)" + Shop("01") + "]}",
+                  {},
+                  {{0, 0}}},
+        CountCase{"NoCountKey", R"({"status":"OK","items":[)" + Shop("01") + "]}", {}, {{0, 0}}},
+        CountCase{"CountKeyIsTheLastItem", R"({"items":[],"item_count")", {}, {{0, 0}}},
+        CountCase{"CountButNoShop", Answer("2", {}), {}, {}},
+        CountCase{"TelIsTheLastItem",
+                  R"({"status":"OK","item_count":1,"items":[{"shop_cd":"S","tel")",
+                  {},
+                  {}},
+        CountCase{"KeysThatOnlyBeginWithTelOpenNoShop",
+                  Answer("1", {R"({"shop_cd":"S","telephone":"01","dist":0.5})"}),
+                  {},
+                  {}},
+        CountCase{"OnlyTheFirstLineIsRead",
+                  Answer("2", {Shop("01")}) + "\n" + Answer("2", {Shop("02")}),
+                  {"01"},
+                  {{1, 2}}},
+        CountCase{"EmptyAnswer", "", {}, {{0, 0}}},
+        CountCase{"BlankFirstLine", " \t\r\n" + Answer("1", {Shop("01")}), {}, {{0, 0}}}),
+    [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+
+TEST(SoftBankSearch, StopWhileShopsAreHandedOverWritesTheCurrentShop) {
+  std::atomic<TMyThread*> worker{nullptr};
+  // The stop arrives while the second shop's page is being fetched.
+  FakeSoftBank service(
+      Answer("3", {R"({"shop_cd":"S","tel":"01","shop_id":"A","dist":0.5})",
+                   R"({"shop_cd":"S","tel":"02","shop_id":"B","dist":0.5})",
+                   R"({"shop_cd":"S","tel":"03","shop_id":"C","dist":0.5})"}),
+      {{"A", "<!DOCTYPE html>\n<h1>A</h1>\n"}, {"B", "<!DOCTYPE html>\n<h1>B</h1>\n"}},
+      [&worker](const std::string& id) {
+        if (id == "B" && worker.load() != nullptr) worker.load()->Terminate();
+      });
+
+  RunOptions options;
+  options.prefectures = {13, 14};
+  options.onStatus = [&worker](TMyThread& thread, const CollectedRun&) { worker = &thread; };
+  const CollectedRun run = RunCarrier(Carrier::SoftBank, service.BaseUrl(), options);
+
+  const std::string detail = service.BaseUrl() + "/shop/search/detail/";
+  EXPECT_EQ(run.csv, Csv({Row().Set(0, "A").Set(1, "A").Set(5, "01").Set(27, detail + "A/"),
+                          Row().Set(0, "B").Set(5, "02").Set(27, detail + "B/")}));
+  EXPECT_EQ(run.statuses, (std::vector<std::string>{TokyoStatus(1, 3), TokyoStatus(2, 3)}));
+  EXPECT_EQ(service.Targets(),
+            (std::vector<std::string>{SearchTarget("%E6%9D%B1%E4%BA%AC%E9%83%BD"),
+                                      "/shop/search/detail/A/", "/shop/search/detail/B/"}));
+  EXPECT_TRUE(run.outcome.Cancelled);
+}
+
+}  // namespace
+}  // namespace corvane::testing
