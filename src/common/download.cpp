@@ -1,0 +1,257 @@
+#include "common/download.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kAgents = {
+    "Mozilla/5.0 (Windows NT 6.2; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/52.0.2743.116 Safari/537.36 Edge/15.15063",
+    "Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/52.0.2743.116 Safari/537.36 Edge/15.15063",
+    "Mozilla/5.0 (Windows NT 6.3; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/51.0.2704.79 Safari/537.36 Edge/14.14393",
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/64.0.3282.140 Safari/537.36 Edge/17.17134",
+    "Mozilla/5.0 (Windows NT 5.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/58.0.3029.110 Safari/537.36 Edge/16.16299",
+};
+
+using Outcome = DownloadResult::Outcome;
+
+// The state of one transfer, shared with libcurl's callbacks.
+struct Transfer {
+  std::ofstream out;
+  bool writeFailed = false;
+  bool requestSent = false;  // a connection was open and the request about to go out
+};
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t length = size * count;
+  transfer.out.write(data, static_cast<std::streamsize>(length));
+  if (!transfer.out) {
+    transfer.writeFailed = true;
+    return 0;
+  }
+  return length;
+}
+
+int NoteRequestSent(void* user, char*, char*, int, int) {
+  static_cast<Transfer*>(user)->requestSent = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+int CheckStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& options = *static_cast<const DownloadOptions*>(user);
+  return options.shouldStop && options.shouldStop() ? 1 : 0;
+}
+
+// Failures that mean the address itself could not be opened, on whichever hop of a
+// redirect they happen.
+bool IsOpeningFailure(CURLcode code) {
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:  // also a redirect to a scheme that is not allowed
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A transfer that failed before its request went out never opened the address.
+Outcome FailureOutcome(CURLcode code, const Transfer& transfer) {
+  if (IsOpeningFailure(code) || !transfer.requestSent) return Outcome::Unreachable;
+  return Outcome::TransferFailed;
+}
+
+bool IsHttps(const std::string& url) { return curl_strnequal(url.c_str(), "https://", 8) != 0; }
+
+// Every option matters (no proxy, allowed schemes, checks, time-outs): a libcurl that
+// does not take one is not used at all.
+template <typename Value>
+void SetOption(CURL* curl, CURLoption option, Value value) {
+  if (curl_easy_setopt(curl, option, value) != CURLE_OK) {
+    throw std::runtime_error("libcurl does not take option " + std::to_string(option));
+  }
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw std::runtime_error("libcurl could not be initialised");
+    }
+  });
+}
+
+void RemoveQuietly(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+
+}  // namespace
+
+std::string_view AgentText(int index) { return kAgents.at(static_cast<std::size_t>(index)); }
+
+int AgentGenerator::Next() {
+  seed_ = seed_ * 134775813u + 1u;
+  return static_cast<int>((std::uint64_t{seed_} * 5u) >> 32);
+}
+
+int NextProcessAgent() {
+  static std::mutex mutex;
+  static AgentGenerator generator;
+  std::lock_guard lock(mutex);
+  return generator.Next();
+}
+
+bool DownloadResult::PageFailed() const {
+  switch (outcome) {
+    case Outcome::Stored:
+      return httpStatus >= 400;
+    case Outcome::Aborted:
+      return false;  // the user stopped; the page itself did not fail
+    default:
+      return true;
+  }
+}
+
+bool DownloadResult::ServiceUnreachable() const {
+  switch (outcome) {
+    case Outcome::Stored:
+      return httpStatus == 429 || httpStatus >= 500;
+    case Outcome::Unreachable:
+    case Outcome::TransferFailed:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// One easy handle for the whole session, so that libcurl keeps the connection open
+// from one download to the next.
+struct Downloader::Session {
+  explicit Session(DownloadOptions opts) : options(std::move(opts)) {
+    if (curl == nullptr) throw std::runtime_error("no libcurl handle");
+    SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+    SetOption(curl, CURLOPT_ERRORBUFFER, errorText.data());
+    SetOption(curl, CURLOPT_HTTPGET, 1L);
+    SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Straight to the server, whatever proxy the environment names.
+    SetOption(curl, CURLOPT_PROXY, "");
+    SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    SetOption(curl, CURLOPT_MAXREDIRS, 10L);
+    SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) {
+      SetOption(curl, CURLOPT_CAINFO, options.caFile.string().c_str());
+    }
+    SetOption(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+    // Less than one byte a second for the stall time ends the transfer.
+    SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    SetOption(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
+    SetOption(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    SetOption(curl, CURLOPT_PREREQFUNCTION, NoteRequestSent);
+    SetOption(curl, CURLOPT_NOPROGRESS, 0L);
+    SetOption(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
+    SetOption(curl, CURLOPT_XFERINFODATA, &options);
+  }
+  // libcurl holds pointers into the session.
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // GETs `url` into `partFile`, chunk by chunk as the body arrives.
+  DownloadResult Fetch(const std::string& url, const std::string& agent,
+                       const std::filesystem::path& partFile) {
+    Transfer transfer;
+    transfer.out.open(partFile, std::ios::binary | std::ios::trunc);
+    if (!transfer.out) return {Outcome::FileError, 0, "cannot create " + partFile.string()};
+
+    SetOption(curl, CURLOPT_URL, url.c_str());
+    SetOption(curl, CURLOPT_USERAGENT, agent.c_str());
+    // Redirects may go up from HTTP to HTTPS, never down from HTTPS.
+    SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
+    SetOption(curl, CURLOPT_WRITEDATA, &transfer);
+    SetOption(curl, CURLOPT_PREREQDATA, &transfer);
+    errorText[0] = '\0';
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    transfer.out.close();
+
+    if (code == CURLE_ABORTED_BY_CALLBACK) return {Outcome::Aborted, status, "stopped"};
+    if (transfer.writeFailed || !transfer.out) {
+      return {Outcome::FileError, status, "cannot write " + partFile.string()};
+    }
+    if (code != CURLE_OK) {
+      return {FailureOutcome(code, transfer), status,
+              errorText[0] != '\0' ? errorText.data() : curl_easy_strerror(code)};
+    }
+    return {Outcome::Stored, status, {}};
+  }
+
+  static CURL* NewHandle() {
+    InitCurlOnce();
+    return curl_easy_init();
+  }
+
+  DownloadOptions options;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> ownedHandle{NewHandle(),
+                                                                  curl_easy_cleanup};
+  CURL* curl = ownedHandle.get();
+  std::array<char, CURL_ERROR_SIZE> errorText{};
+};
+
+Downloader::Downloader(DownloadOptions options)
+    : session_(std::make_unique<Session>(std::move(options))) {}
+
+Downloader::~Downloader() = default;
+
+// The body goes to "<file>.part" first and replaces `file` only once it is complete.
+DownloadResult Downloader::DownloadToFile(const std::string& url,
+                                          const std::filesystem::path& file) {
+  const std::string agent{AgentText(NextProcessAgent())};
+  auto partFile = file;
+  partFile += ".part";
+
+  DownloadResult result = session_->Fetch(url, agent, partFile);
+  if (result.Stored()) {
+    std::error_code renameError;
+    std::filesystem::rename(partFile, file, renameError);
+    if (!renameError) return result;
+    result = {Outcome::FileError, result.httpStatus,
+              "cannot replace " + file.string() + ": " + renameError.message()};
+  }
+  RemoveQuietly(partFile);
+  RemoveQuietly(file);
+  return result;
+}
+
+DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& file,
+                              const DownloadOptions& options) {
+  return Downloader(options).DownloadToFile(url, file);
+}
+
+}  // namespace corvane

@@ -1,0 +1,513 @@
+#include "common/download.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace corvane {
+
+// Lets a failed expectation name the outcome.
+static void PrintTo(DownloadResult::Outcome outcome, std::ostream* out) {
+  using Outcome = DownloadResult::Outcome;
+  switch (outcome) {
+    case Outcome::Stored: *out << "Stored"; return;
+    case Outcome::Unreachable: *out << "Unreachable"; return;
+    case Outcome::TransferFailed: *out << "TransferFailed"; return;
+    case Outcome::Aborted: *out << "Aborted"; return;
+    case Outcome::FileError: *out << "FileError"; return;
+  }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using serve::LocalServer;
+using testing::Certificates;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+using Outcome = DownloadResult::Outcome;
+
+// Bytes 0, 1, ..., 250, 0, 1, ...: zero bytes all through the body, at places that
+// have nothing to do with any chunk size.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
+  return bytes;
+}
+
+const std::string kOlderContent = "the body of an earlier download, which must not survive";
+
+// A port on 127.0.0.1 where nothing listens.
+int UnusedPort() {
+  LocalServer probe;
+  probe.Start();
+  return probe.Port();
+}
+
+// Takes connections into its queue and never reads or answers them.
+class SilentListener {
+ public:
+  SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(socket_, 8) != 0 ||
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("no silent listener");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { ::close(socket_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int socket_;
+  int port_ = 0;
+};
+
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnvironment {
+ public:
+  void Set(const std::string& name, const char* value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) {
+      ::setenv(name.c_str(), value, 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) Set(name, value ? value->c_str() : nullptr);
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+struct SeenRequest {
+  std::string path;
+  std::string agent;
+  int remotePort;
+};
+
+struct BodyCase {
+  const char* name;
+  int status;
+  std::string body;
+};
+
+const std::vector<BodyCase>& BodyCases() {
+  static const std::vector<BodyCase> cases = {
+      {"error page", 404, "<html><body>Not Found</body></html>"},
+      {"server error", 503, "busy"},
+      {"empty body", 200, ""},
+      {"only zero bytes", 200, std::string(3, '\0')},
+      {"one full chunk", 200, Pattern(1000)},
+      {"one byte past a chunk", 200, Pattern(1001)},
+      {"64 KiB", 200, Pattern(64 * 1024)},
+  };
+  return cases;
+}
+
+// An HTTP and an HTTPS server on 127.0.0.1 with the same routes, which note every
+// request they see.
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadTest() {
+    options_.caFile = Certificates().caFile;
+    AddRoutes(http_.Routes());
+    AddRoutes(https_.Routes());
+    http_.Start();
+    https_.Start();
+  }
+
+  // Handlers that are still waiting give up before the servers stop.
+  void TearDown() override { release_ = true; }
+
+  const LocalServer& Server(bool tls) const { return tls ? https_ : http_; }
+
+  std::vector<SeenRequest> Seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+  void ForgetSeen() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+  }
+
+  void ExpectOnlyFile(const std::string& body) {
+    EXPECT_EQ(ReadBytes(file_), body);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1)
+        << "the folder should hold the stored file alone";
+  }
+  void ExpectNoFile() {
+    EXPECT_TRUE(fs::is_empty(dir_.Path())) << "a file was left behind";
+  }
+
+  TempDir dir_;
+  fs::path file_ = dir_ / "tmp.dat";
+  DownloadOptions options_;
+
+ private:
+  void AddRoutes(httplib::Server& routes) {
+    routes.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      seen_.push_back({req.path, req.get_header_value("User-Agent"), req.remote_port});
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    routes.Get(R"(/body/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const BodyCase& body = BodyCases().at(std::stoul(req.matches[1]));
+      res.status = body.status;
+      res.set_content(body.body, "application/octet-stream");
+    });
+    routes.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content("page " + req.get_param_value("n"), "text/plain");
+    });
+    routes.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const int left = std::stoi(req.matches[1]);
+      if (left == 0) {
+        res.set_content("end", "text/plain");
+      } else {
+        res.set_redirect("/hop/" + std::to_string(left - 1), 302);
+      }
+    });
+    routes.Get(R"(/away/(https?))", [this](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(Server(req.matches[1] == "https").BaseUrl() + "/hop/0", 302);
+    });
+    // One byte every 50 ms for 30 s, until the client hangs up.
+    routes.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](std::size_t offset,
+                                                            httplib::DataSink& sink) {
+        if (release_ || offset >= 600) return false;
+        std::this_thread::sleep_for(50ms);
+        return sink.write("x", 1);
+      });
+    });
+    // One of the hundred bytes announced, then silence until the test ends.
+    routes.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100, "text/plain",
+                               [this](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                 sink.write("0", 1);
+                                 for (int i = 0; i < 500 && !release_; ++i) {
+                                   std::this_thread::sleep_for(20ms);
+                                 }
+                                 return false;
+                               });
+    });
+    // The connection closes after ten bytes of a body announced as a hundred.
+    routes.Get("/cut/length", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(100, "text/plain",
+                               [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 return offset == 0 && sink.write("0123456789", 10);
+                               });
+    });
+    // The connection closes after one chunk, without the closing chunk.
+    routes.Get("/cut/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain",
+                                       [](std::size_t offset, httplib::DataSink& sink) {
+                                         return offset == 0 && sink.write("0123456789", 10);
+                                       });
+    });
+  }
+
+  std::atomic<bool> release_{false};
+  std::mutex mutex_;
+  std::vector<SeenRequest> seen_;
+  LocalServer http_;
+  LocalServer https_{Certificates().server};
+};
+
+TEST(AgentGeneratorTest, FreshGeneratorDrawsTheFixedSequence) {
+  AgentGenerator generator;
+  std::vector<int> drawn;
+  for (int i = 0; i < 10; ++i) drawn.push_back(generator.Next());
+  EXPECT_EQ(drawn, (std::vector<int>{0, 0, 4, 1, 1, 3, 1, 0, 1, 2}));
+  EXPECT_EQ(AgentText(0),
+            "Mozilla/5.0 (Windows NT 6.2; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/52.0.2743.116 Safari/537.36 Edge/15.15063");
+}
+
+TEST(DownloadResultTest, TellsPageFailuresAndUnreachableServices) {
+  struct Case {
+    Outcome outcome;
+    long status;
+    bool pageFailed;
+    bool serviceUnreachable;
+  };
+  const Case cases[] = {
+      {Outcome::Stored, 200, false, false},       {Outcome::Stored, 302, false, false},
+      {Outcome::Stored, 404, true, false},        {Outcome::Stored, 429, true, true},
+      {Outcome::Stored, 500, true, true},         {Outcome::Stored, 503, true, true},
+      {Outcome::Unreachable, 0, true, true},      {Outcome::TransferFailed, 200, true, true},
+      {Outcome::Aborted, 200, false, false},      {Outcome::FileError, 200, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.outcome) + " " + std::to_string(c.status));
+    const DownloadResult result{c.outcome, c.status, {}};
+    EXPECT_EQ(result.PageFailed(), c.pageFailed);
+    EXPECT_EQ(result.ServiceUnreachable(), c.serviceUnreachable);
+  }
+}
+
+// Whatever the status, every byte of the body replaces the older file.
+TEST_F(DownloadTest, StoresEveryByteOfTheBody) {
+  for (bool tls : {false, true}) {
+    for (std::size_t i = 0; i < BodyCases().size(); ++i) {
+      const BodyCase& body = BodyCases()[i];
+      SCOPED_TRACE(std::string(body.name) + (tls ? " over HTTPS" : " over HTTP"));
+      WriteBytes(file_, kOlderContent);
+      const auto result =
+          DownloadToFile(Server(tls).BaseUrl() + "/body/" + std::to_string(i), file_, options_);
+      EXPECT_EQ(result.outcome, Outcome::Stored) << result.error;
+      EXPECT_EQ(result.httpStatus, body.status);
+      ExpectOnlyFile(body.body);
+    }
+  }
+}
+
+TEST_F(DownloadTest, ChecksTheServerCertificate) {
+  struct Case {
+    const char* name;
+    const serve::TlsFiles& certificate;
+    bool trustTestAuthority;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"signed by the trusted test authority", Certificates().server, true, Outcome::Stored},
+      {"signed by an authority nobody trusts", Certificates().rogueServer, true,
+       Outcome::Unreachable},
+      {"test authority not named: the system's store alone", Certificates().server, false,
+       Outcome::Unreachable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalServer server(c.certificate);
+    server.Routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("secret", "text/plain");
+    });
+    server.Start();
+    DownloadOptions options;
+    if (c.trustTestAuthority) options.caFile = Certificates().caFile;
+    WriteBytes(file_, kOlderContent);
+
+    const auto result = DownloadToFile(server.BaseUrl() + "/", file_, options);
+
+    EXPECT_EQ(result.outcome, c.expected) << result.error;
+    if (c.expected == Outcome::Stored) {
+      ExpectOnlyFile("secret");
+    } else {
+      ExpectNoFile();
+    }
+  }
+}
+
+// A reader must never take an earlier body for this one.
+TEST_F(DownloadTest, UnreachableAddressLeavesNoFile) {
+  const std::string addresses[] = {
+      "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/page",
+      "https://127.0.0.1:" + std::to_string(UnusedPort()) + "/page",
+      "ftp://127.0.0.1/page",
+  };
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    WriteBytes(file_, kOlderContent);
+    const auto result = DownloadToFile(address, file_, options_);
+    EXPECT_EQ(result.outcome, Outcome::Unreachable) << result.error;
+    EXPECT_FALSE(result.error.empty());
+    ExpectNoFile();
+  }
+}
+
+TEST_F(DownloadTest, TransferCutPartWayLeavesNoFile) {
+  for (bool tls : {false, true}) {
+    for (const char* path : {"/cut/length", "/cut/chunked"}) {
+      SCOPED_TRACE(std::string(path) + (tls ? " over HTTPS" : " over HTTP"));
+      WriteBytes(file_, kOlderContent);
+      const auto result = DownloadToFile(Server(tls).BaseUrl() + path, file_, options_);
+      EXPECT_EQ(result.outcome, Outcome::TransferFailed) << result.error;
+      EXPECT_EQ(result.httpStatus, 200);
+      ExpectNoFile();
+    }
+  }
+}
+
+// Nothing can hold a download for ever; the time-outs here are one second.
+TEST_F(DownloadTest, TimeOutsEndAStalledTransfer) {
+  SilentListener silent;
+  struct Case {
+    const char* name;
+    std::string url;
+    Outcome expected;
+  };
+  const Case cases[] = {
+      {"TLS handshake never answered",
+       "https://127.0.0.1:" + std::to_string(silent.Port()) + "/page", Outcome::Unreachable},
+      {"request never answered", "http://127.0.0.1:" + std::to_string(silent.Port()) + "/page",
+       Outcome::TransferFailed},
+      {"body stops part-way", Server(true).BaseUrl() + "/stall", Outcome::TransferFailed},
+  };
+  DownloadOptions options = options_;
+  options.connectTimeoutSeconds = 1;
+  options.stallTimeoutSeconds = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(file_, kOlderContent);
+    const auto result = DownloadToFile(c.url, file_, options);
+    EXPECT_EQ(result.outcome, c.expected) << result.error;
+    ExpectNoFile();
+  }
+}
+
+// The slow answers would take 30 s; the stop request comes after 200 ms.
+TEST_F(DownloadTest, StopRequestAbortsTransferInFlight) {
+  SilentListener silent;
+  const std::string urls[] = {
+      Server(false).BaseUrl() + "/slow",
+      Server(true).BaseUrl() + "/slow",
+      "https://127.0.0.1:" + std::to_string(silent.Port()) + "/page",
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    WriteBytes(file_, kOlderContent);
+    DownloadOptions options = options_;
+    const auto stopAt = std::chrono::steady_clock::now() + 200ms;
+    options.shouldStop = [stopAt] { return std::chrono::steady_clock::now() >= stopAt; };
+
+    const auto result = DownloadToFile(url, file_, options);
+
+    EXPECT_EQ(result.outcome, Outcome::Aborted) << result.error;
+    EXPECT_FALSE(result.PageFailed());
+    ExpectNoFile();
+  }
+}
+
+TEST_F(DownloadTest, FollowsRedirectsButNeverDownToHttp) {
+  struct Case {
+    const char* name;
+    bool tls;
+    const char* path;
+    Outcome expected;
+    std::size_t requests;  // how many the servers see
+  };
+  const Case cases[] = {
+      {"302 to another path", false, "/hop/1", Outcome::Stored, 2},
+      {"ten redirects in a row", true, "/hop/10", Outcome::Stored, 11},
+      {"eleven redirects in a row", false, "/hop/11", Outcome::Unreachable, 11},
+      {"up from HTTP to HTTPS", false, "/away/https", Outcome::Stored, 2},
+      {"down from HTTPS to HTTP", true, "/away/http", Outcome::Unreachable, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ForgetSeen();
+    WriteBytes(file_, kOlderContent);
+    const auto result = DownloadToFile(Server(c.tls).BaseUrl() + c.path, file_, options_);
+    EXPECT_EQ(result.outcome, c.expected) << result.error;
+    EXPECT_EQ(Seen().size(), c.requests);
+    if (c.expected == Outcome::Stored) {
+      EXPECT_EQ(result.httpStatus, 200);
+      ExpectOnlyFile("end");
+    } else {
+      ExpectNoFile();
+    }
+  }
+}
+
+TEST_F(DownloadTest, IgnoresProxyNamedByEnvironment) {
+  const std::string deadProxy = "http://127.0.0.1:" + std::to_string(UnusedPort());
+  ScopedEnvironment environment;
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    environment.Set(name, deadProxy.c_str());
+  }
+  environment.Set("no_proxy", nullptr);
+  environment.Set("NO_PROXY", nullptr);
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
+    const auto result = DownloadToFile(Server(tls).BaseUrl() + "/page?n=1", file_, options_);
+    EXPECT_EQ(result.outcome, Outcome::Stored) << result.error;
+    ExpectOnlyFile("page 1");
+  }
+}
+
+// One session keeps its connection; the server sees the requests in the order made.
+TEST_F(DownloadTest, DownloaderReusesOneConnection) {
+  for (bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
+    ForgetSeen();
+    {
+      Downloader downloader(options_);
+      for (int n = 1; n <= 4; ++n) {
+        const auto result =
+            downloader.DownloadToFile(Server(tls).BaseUrl() + "/page?n=" + std::to_string(n),
+                                      file_);
+        ASSERT_TRUE(result.Stored()) << result.error;
+        ExpectOnlyFile("page " + std::to_string(n));
+      }
+    }
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 4u);
+    for (const SeenRequest& request : seen) {
+      EXPECT_EQ(request.path, "/page");
+      EXPECT_EQ(request.remotePort, seen.front().remotePort) << "a new connection was opened";
+    }
+  }
+}
+
+// Every request draws its own agent from the process's generator, in its order.
+TEST_F(DownloadTest, EachRequestSendsTheNextAgentOfTheSequence) {
+  constexpr int kDownloads = 20;
+  Downloader downloader(options_);
+  for (int i = 0; i < kDownloads; ++i) {
+    ASSERT_TRUE(downloader.DownloadToFile(Server(i % 2 == 1).BaseUrl() + "/page", file_).Stored());
+  }
+
+  std::vector<int> sent;
+  for (const SeenRequest& request : Seen()) {
+    int index = 0;
+    while (index < 5 && AgentText(index) != request.agent) ++index;
+    ASSERT_LT(index, 5) << "not an agent of the table: " << request.agent;
+    sent.push_back(index);
+  }
+  ASSERT_EQ(sent.size(), static_cast<std::size_t>(kDownloads));
+  // The process has drawn an unknown number of agents before this test.
+  AgentGenerator fresh;
+  std::vector<int> sequence(100000);
+  for (int& index : sequence) index = fresh.Next();
+  EXPECT_NE(std::search(sequence.begin(), sequence.end(), sent.begin(), sent.end()),
+            sequence.end());
+}
+
+TEST_F(DownloadTest, UnwritableFileIsAFileError) {
+  const fs::path file = dir_ / "missing folder" / "tmp.dat";
+  const auto result = DownloadToFile(Server(false).BaseUrl() + "/page", file, options_);
+  EXPECT_EQ(result.outcome, Outcome::FileError) << result.error;
+  EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
+}  // namespace corvane
