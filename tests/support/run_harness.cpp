@@ -56,7 +56,7 @@ CollectedRun RunCarrier(Carrier carrier, const std::string& baseUrl, const RunOp
   TMyThread worker(request, recorder);
   recorder.Attach(worker);
   worker.Execute();
-  run.csv = ReadBytes(request.outputFile);
+  if (std::filesystem::is_regular_file(request.outputFile)) run.csv = ReadBytes(request.outputFile);
   return run;
 }
 
