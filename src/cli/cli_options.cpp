@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <set>
 #include <sstream>
 
 namespace corvane::cli {
@@ -71,6 +72,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
 
+    static const std::set<std::string> kValueFlags = {
+        "--carrier", "--prefectures", "--output", "--pause-ms", "--docomo-url",
+        "--au-url", "--softbank-url", "--ca-file"};
+    if (!kValueFlags.contains(flag)) return {std::nullopt, "unknown option '" + flag + "' (see --help)"};
+
     std::string value;
     if (inlineValue) {
       value = *inlineValue;
@@ -106,8 +112,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.request.endpoints.For(carrier) = *base;
     } else if (flag == "--ca-file") {
       options.request.caFile = value;
-    } else {
-      return {std::nullopt, "unknown option '" + flag + "' (see --help)"};
     }
   }
 

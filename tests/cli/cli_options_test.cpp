@@ -1,0 +1,89 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::cli {
+namespace {
+
+std::vector<std::string> With(std::vector<std::string> extra) {
+  std::vector<std::string> arguments = {"--carrier", "au", "--prefectures", "13", "--output",
+                                        "x.csv"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* reasonContains;
+  } cases[] = {
+      {{}, "--carrier is required"},
+      {{"--carrier", "au", "--output", "x"}, "--prefectures is required"},
+      {{"--carrier", "au", "--prefectures", "13"}, "--output is required"},
+      {{"--carrier", "ntt", "--prefectures", "13", "--output", "x"}, "unknown carrier 'ntt'"},
+      {{"--carrier", "au", "--prefectures", "13,48", "--output", "x"}, "unknown prefecture '48'"},
+      {{"--carrier", "au", "--prefectures", "東京", "--output", "x"}, "unknown prefecture '東京'"},
+      {{"--carrier", "au", "--prefectures", ",", "--output", "x"}, "unknown prefecture ''"},
+      {{"--carrier", "au", "--prefectures", "", "--output", "x"}, "names no prefecture"},
+      {{"--carrier", "au", "--prefectures", "13", "--output", ""}, "--output needs a file name"},
+      {With({"--pause-ms", "-1"}), "--pause-ms takes"},
+      {With({"--pause-ms", "3s"}), "--pause-ms takes"},
+      {With({"--au-url", "ftp://127.0.0.1"}), "--au-url takes scheme://host[:port]"},
+      {With({"--docomo-url", "http://"}), "--docomo-url takes"},
+      {With({"--softbank-url", "http://h:99999"}), "--softbank-url takes"},
+      {With({"--au-url", "http://h/path?x"}), "--au-url takes"},
+      {With({"--au-url", "http://user@h"}), "--au-url takes"},
+      {With({"--fast"}), "unknown option '--fast'"},
+      {With({"--pause-ms"}), "--pause-ms needs a value"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = ParseCommandLine(c.arguments);
+    EXPECT_FALSE(parsed.options.has_value()) << c.reasonContains;
+    EXPECT_NE(parsed.error.find(c.reasonContains), std::string::npos) << parsed.error;
+    EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(CliOptions, PrefecturesFollowCodeOrderAndANameGivenTwiceCountsOnce) {
+  const auto parsed = ParseCommandLine(
+      {"--carrier", "SoftBank", "--prefectures", "27,13,東京都,01", "--output=shops.txt",
+       "--pause-ms=0", "--softbank-url", "https://127.0.0.1:8443/", "--quiet"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const auto& request = parsed.options->request;
+  std::vector<int> codes;
+  for (int code = 1; code <= kPrefectureCount; ++code) {
+    if (request.ticked[code - 1]) codes.push_back(code);
+  }
+  EXPECT_EQ(codes, (std::vector<int>{1, 13, 27}));
+  EXPECT_EQ(request.carrier, Carrier::SoftBank);
+  EXPECT_EQ(request.outputFile, "shops.txt.csv");
+  EXPECT_EQ(request.pause.count(), 0);
+  EXPECT_EQ(request.endpoints.softBank, "https://127.0.0.1:8443");
+  EXPECT_EQ(request.endpoints.docomo, "https://shop.smt.docomo.ne.jp");
+  EXPECT_TRUE(parsed.options->quiet);
+}
+
+TEST(CliOptions, AllTicksEveryPrefectureAndDefaultsAreTheWindows) {
+  const auto parsed =
+      ParseCommandLine({"--carrier", "docomo", "--prefectures", "all", "--output", "a.CSV"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const auto& request = parsed.options->request;
+  EXPECT_EQ(std::count(request.ticked.begin(), request.ticked.end(), true), kPrefectureCount);
+  EXPECT_EQ(request.outputFile, "a.CSV");
+  EXPECT_EQ(request.pause.count(), 300);
+  EXPECT_FALSE(parsed.options->quiet);
+}
+
+TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {
+  for (const char* word : {"--carrier", "--prefectures", "--output", "--pause-ms", "--docomo-url",
+                           "--au-url", "--softbank-url", "--quiet", "--help", "--version",
+                           "--ca-file", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ",
+                           "\n  5 ", "\n  130 "}) {
+    EXPECT_NE(UsageText().find(word), std::string::npos) << word;
+  }
+  EXPECT_TRUE(ParseCommandLine({"--help"}).options->help);
+  EXPECT_TRUE(ParseCommandLine({"--carrier", "au", "--version"}).options->version);
+}
+
+}  // namespace
+}  // namespace corvane::cli

@@ -1,0 +1,127 @@
+// corvane-cli run as a process: its output channels, its exit statuses and signals.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "cli/cli_run.h"
+#include "run/csv_file.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace corvane::cli {
+namespace {
+
+using corvane::testing::ReadBytes;
+using corvane::testing::TempDir;
+
+// Starts corvane-cli with `arguments`, its standard output and error going to files.
+class CliProcess {
+ public:
+  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
+      : out_(folder / "stdout"), err_(folder / "stderr") {
+    std::vector<std::string> argv = {CORVANE_CLI_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (auto& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int failed = posix_spawn(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) throw std::runtime_error("corvane-cli could not be started");
+  }
+
+  void Signal(int signal) const { kill(pid_, signal); }
+
+  int Wait() const {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Out() const { return ReadBytes(out_); }
+  std::string Err() const { return ReadBytes(err_); }
+
+ private:
+  std::filesystem::path out_;
+  std::filesystem::path err_;
+  pid_t pid_ = 0;
+};
+
+TEST(CliProcess, HelpVersionAndUsageErrors) {
+  TempDir folder;
+  CliProcess help({"--help"}, folder);
+  EXPECT_EQ(help.Wait(), 0);
+  EXPECT_EQ(help.Out(), UsageText());
+
+  CliProcess version({"--version"}, folder);
+  EXPECT_EQ(version.Wait(), 0);
+  EXPECT_EQ(version.Out().rfind("corvane-cli ", 0), 0u);
+
+  CliProcess wrong({"--carrier", "ntt"}, folder);
+  EXPECT_EQ(wrong.Wait(), kExitUsage);
+  EXPECT_EQ(wrong.Err(), "corvane-cli: unknown carrier 'ntt' (docomo, au or softbank)\n");
+}
+
+TEST(CliProcess, AnUnreachableCarrierEndsWithStatus3AndTheHeaderLineOnly) {
+  TempDir folder;
+  CliProcess run({"--carrier", "docomo", "--prefectures", "13", "--output",
+                  (folder / "x.csv").string(), "--docomo-url", "http://127.0.0.1:9"},
+                 folder);
+  EXPECT_EQ(run.Wait(), kExitUnreachable) << run.Err();
+  EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(Carrier::Docomo) + "\r\n");
+}
+
+TEST(CliProcess, SigtermEndsTheRunWithStatus130AndKeepsTheFile) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false;
+  bool released = false;
+  serve::LocalServer service;
+  service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock lock(mutex);
+    asked = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return released; });
+    response.set_content("{}", "application/json");
+  });
+  service.Start();
+
+  for (int signal : {SIGTERM, SIGINT}) {
+    TempDir folder;
+    {
+      std::lock_guard lock(mutex);
+      asked = released = false;
+    }
+    CliProcess run({"--carrier", "au", "--prefectures", "all", "--output",
+                    (folder / "x.csv").string(), "--au-url", service.BaseUrl()},
+                   folder);
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return asked; });
+    }
+    run.Signal(signal);
+    const int status = run.Wait();
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(status, kExitInterrupted) << run.Err();
+    EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(Carrier::Au) + "\r\n");
+    EXPECT_NE(run.Err().find("(interrupted)"), std::string::npos) << run.Err();
+  }
+}
+
+}  // namespace
+}  // namespace corvane::cli

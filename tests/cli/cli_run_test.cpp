@@ -1,0 +1,144 @@
+#include "cli/cli_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "run/csv_file.h"
+#include "support/run_harness.h"
+
+namespace corvane::cli {
+namespace {
+
+using corvane::testing::ReadBytes;
+using corvane::testing::TempDir;
+
+// Nothing listens on the discard port of the loopback address.
+constexpr const char* kNobodyListens = "http://127.0.0.1:9";
+
+CliOptions OptionsFor(Carrier carrier, const std::string& baseUrl, const std::filesystem::path& output) {
+  CliOptions options;
+  options.request.carrier = carrier;
+  options.request.ticked[12] = true;
+  options.request.outputFile = output;
+  options.request.pause = std::chrono::milliseconds(0);
+  options.request.endpoints.For(carrier) = baseUrl;
+  options.request.caFile = corvane::testing::Certificates().caFile;
+  return options;
+}
+
+// An au store locator with two shops in 東京都; the record of shop 2 is missing when
+// `recordTwoMissing`.
+class FakeAu {
+ public:
+  explicit FakeAu(bool recordTwoMissing) {
+    server_.Routes().Get("/bin/wcm/au-com/storelocator.json",
+                         [=](const httplib::Request& request, httplib::Response& response) {
+                           const auto shop = request.get_param_value("shopId");
+                           if (shop.empty()) {
+                             response.set_content(R"({"a":1,"shopNo":"1","x":0,"shopNo":"2","x":0})",
+                                                  "application/json");
+                           } else if (shop == "2" && recordTwoMissing) {
+                             response.status = 404;
+                           } else {
+                             response.set_content(R"({"a":1,"storeNameDisp":"au )" + shop + R"(","x":0})",
+                                                  "application/json");
+                           }
+                         });
+    server_.Start();
+  }
+  std::string BaseUrl() const { return server_.BaseUrl(); }
+
+ private:
+  serve::LocalServer server_;
+};
+
+TEST(CliRun, ExitStatusTellsHowTheRunEnded) {
+  FakeAu complete(false);
+  FakeAu oneRecordMissing(true);
+  serve::LocalServer empty;
+  empty.Routes().Get(".*", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("{}", "application/json");
+  });
+  empty.Start();
+
+  const struct {
+    const char* name;
+    std::string baseUrl;
+    bool missingFolder;
+    bool interrupt;
+    int status;
+    long lines;
+  } cases[] = {
+      {"lines written", complete.BaseUrl(), false, false, kExitLinesWritten, 2},
+      {"some pages failed", oneRecordMissing.BaseUrl(), false, false, kExitSomePagesFailed, 2},
+      {"nothing found", empty.BaseUrl(), false, false, kExitNothingFound, 0},
+      {"not reachable", kNobodyListens, false, false, kExitUnreachable, 0},
+      {"not written", complete.BaseUrl(), true, false, kExitNotWritten, 0},
+      {"interrupted", complete.BaseUrl(), false, true, kExitInterrupted, 0},
+  };
+  for (const auto& c : cases) {
+    TempDir folder;
+    const auto output = c.missingFolder ? folder / "missing" / "out.csv" : folder / "out.csv";
+    CliRun run(OptionsFor(Carrier::Au, c.baseUrl, output));
+    if (c.interrupt) run.Interrupt();
+    std::ostringstream err;
+    EXPECT_EQ(run.Run(err, false), c.status) << c.name << "\n" << err.str();
+
+    if (!c.missingFolder) {
+      const std::string csv = ReadBytes(output);
+      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), c.lines + 1) << c.name;
+      EXPECT_EQ(csv.substr(0, HeaderLine(Carrier::Au).size()), HeaderLine(Carrier::Au)) << c.name;
+    }
+    const std::string summaryStart = std::to_string(c.lines) + " lines written, ";
+    EXPECT_NE(err.str().find(summaryStart), std::string::npos) << c.name << "\n" << err.str();
+    EXPECT_NE(err.str().find(output.string()), std::string::npos) << c.name;
+  }
+}
+
+TEST(CliRun, AnUnreachableServiceEndsWithStatus3AndTheHeaderLineOnly) {
+  for (Carrier carrier : {Carrier::Docomo, Carrier::Au, Carrier::SoftBank}) {
+    TempDir folder;
+    CliRun run(OptionsFor(carrier, kNobodyListens, folder / "x.csv"));
+    std::ostringstream err;
+    EXPECT_EQ(run.Run(err, false), kExitUnreachable) << CarrierKey(carrier);
+    EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(carrier) + "\r\n") << CarrierKey(carrier);
+    EXPECT_NE(err.str().find("not reachable"), std::string::npos);
+  }
+}
+
+TEST(CliRun, ProgressIsOneLinePerPrefectureOffATerminalAndRedrawnOnOne) {
+  FakeAu service(false);
+  for (bool terminal : {false, true}) {
+    TempDir folder;
+    auto options = OptionsFor(Carrier::Au, service.BaseUrl(), folder / "out.csv");
+    options.request.ticked[0] = true;
+    CliRun run(options);
+    std::ostringstream err;
+    run.Run(err, terminal);
+    const std::string hokkaido = "auショップ - 北海道 取得中 ";
+    const std::string tokyo = "auショップ - 東京都 取得中 2件/2件";
+    if (terminal) {
+      EXPECT_NE(err.str().find("\r" + tokyo + "\x1b[K\n"), std::string::npos) << err.str();
+    } else {
+      // 北海道 has the same two shops in this fake.
+      EXPECT_EQ(err.str().find(hokkaido + "2件/2件\n" + tokyo + "\n"), 0u) << err.str();
+      EXPECT_EQ(err.str().find("1件/2件"), std::string::npos) << err.str();
+    }
+  }
+}
+
+TEST(CliRun, QuietLeavesOnlyTheSummary) {
+  FakeAu service(false);
+  TempDir folder;
+  auto options = OptionsFor(Carrier::Au, service.BaseUrl(), folder / "out.csv");
+  options.quiet = true;
+  CliRun run(options);
+  std::ostringstream err;
+  EXPECT_EQ(run.Run(err, false), kExitLinesWritten);
+  EXPECT_EQ(err.str().find(codepage::ToUtf8(CarrierName(Carrier::Au))), std::string::npos);
+  EXPECT_EQ(err.str().rfind("2 lines written, 0 pages failed, ", 0), 0u) << err.str();
+}
+
+}  // namespace
+}  // namespace corvane::cli
