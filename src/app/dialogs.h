@@ -1,0 +1,52 @@
+// What the window asks of the user and of the desktop: message boxes, the save dialog
+// and opening a file with its associated program. The window reaches them only through
+// this interface, so that tests can answer in the user's place.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include <wx/defs.h>
+#include <wx/toplevel.h>
+#include <wx/string.h>
+
+class wxWindow;
+
+namespace corvane::app {
+
+// The three kinds of message box the window shows; every one stays on top.
+inline constexpr long kStyleInformation = wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP;
+inline constexpr long kStyleQuestion = wxYES_NO | wxICON_QUESTION | wxSTAY_ON_TOP;
+inline constexpr long kStyleQuestionNoDefault =
+    wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxSTAY_ON_TOP;
+
+class UserDialogs {
+ public:
+  virtual ~UserDialogs() = default;
+  // Shows a modal message box; the answer is wxID_OK, wxID_YES or wxID_NO.
+  virtual int MessageBox(const wxString& text, const wxString& caption, long style) = 0;
+  // Asks where to save the CSV file, offering `defaultName`; nothing when cancelled.
+  virtual std::optional<std::filesystem::path> AskSaveFile(const wxString& defaultName) = 0;
+  // Opens the file with the program the desktop associates with it.
+  virtual void OpenFile(const std::filesystem::path& file) = 0;
+};
+
+// The real dialogs, parented to `owner`.
+class WxDialogs : public UserDialogs {
+ public:
+  explicit WxDialogs(wxWindow* owner = nullptr) : owner_(owner) {}
+  void SetOwner(wxWindow* owner) { owner_ = owner; }
+
+  int MessageBox(const wxString& text, const wxString& caption, long style) override;
+  std::optional<std::filesystem::path> AskSaveFile(const wxString& defaultName) override;
+  void OpenFile(const std::filesystem::path& file) override;
+
+ private:
+  wxWindow* owner_;
+};
+
+// Paths and window texts meet here: file names are UTF-8 on this system.
+std::filesystem::path ToPath(const wxString& text);
+wxString FromPath(const std::filesystem::path& path);
+
+}  // namespace corvane::app

@@ -1,0 +1,77 @@
+// Corvane: process start. One instance at a time; a second one ends at once with exit
+// status 1 and shows nothing.
+#include <exception>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include "app/dialogs.h"
+#include "app/main_frame.h"
+#include "app/settings.h"
+
+namespace {
+
+bool anotherInstanceRunning = false;
+
+class CorvaneApp : public wxApp {
+ public:
+  bool OnInit() override {
+    SetAppName("corvane");
+    SetAppDisplayName("Corvane");
+    if (AnotherInstanceRunning()) {
+      anotherInstanceRunning = true;
+      return false;
+    }
+    auto dialogs = std::make_shared<corvane::app::WxDialogs>();
+    auto* frame = new corvane::app::TFrmMain(corvane::app::SettingsFolder(), dialogs);
+    dialogs->SetOwner(frame);
+    frame->Show();
+    return true;
+  }
+
+  int OnExit() override {
+    instanceGuard_.reset();
+    return wxApp::OnExit();
+  }
+
+  // A failure that reaches the event loop is shown, and the program carries on.
+  bool OnExceptionInMainLoop() override {
+    wxString what = "unknown failure";
+    try {
+      throw;
+    } catch (const std::exception& error) {
+      what = wxString::FromUTF8(error.what());
+    } catch (...) {
+    }
+    wxMessageBox(what, "Corvane", wxOK | wxICON_ERROR | wxSTAY_ON_TOP);
+    return true;
+  }
+
+ private:
+  // The guard is a lock file "tenvoshop_csv" in the user's runtime folder, or in the
+  // home folder where there is none. A guard that cannot be made does not keep the
+  // program from starting.
+  bool AnotherInstanceRunning() {
+    wxLogNull quiet;
+    wxString folder;
+    if (!wxGetEnv("XDG_RUNTIME_DIR", &folder) || folder.empty()) folder = wxGetHomeDir();
+    instanceGuard_ = std::make_unique<wxSingleInstanceChecker>();
+    return instanceGuard_->Create("tenvoshop_csv", folder) &&
+           instanceGuard_->IsAnotherRunning();
+  }
+
+  std::unique_ptr<wxSingleInstanceChecker> instanceGuard_;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CorvaneApp);
+
+int main(int argc, char** argv) {
+  const int status = wxEntry(argc, argv);
+  return anotherInstanceRunning ? 1 : status;
+}

@@ -1,0 +1,100 @@
+#include "app/settings.h"
+
+#include <system_error>
+
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include "app/dialogs.h"
+
+namespace corvane::app {
+
+namespace {
+
+const wxString kConfigSection = "/Config/";
+const wxString kHostsSection = "/Hosts/";
+
+// The file as a profile file: plain values, no escapes, no environment variables.
+// Anything the file system refuses is the caller's to report, not wx's log window.
+std::unique_ptr<wxFileConfig> OpenProfile(const std::filesystem::path& iniFile) {
+  auto config = std::make_unique<wxFileConfig>(
+      wxEmptyString, wxEmptyString, FromPath(iniFile), wxEmptyString,
+      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+  config->SetExpandEnvVars(false);
+  return config;
+}
+
+std::filesystem::path UserConfigFolder() {
+  wxString base;
+  if (!wxGetEnv("XDG_CONFIG_HOME", &base) || base.empty()) {
+    base = wxGetHomeDir() + "/.config";
+  }
+  return ToPath(base) / "corvane";
+}
+
+}  // namespace
+
+std::filesystem::path SettingsFolder() {
+  wxString chosen;
+  if (wxGetEnv(kSettingsDirVariable, &chosen) && !chosen.empty()) return ToPath(chosen);
+  const wxFileName program(wxStandardPaths::Get().GetExecutablePath());
+  return SettingsFolderBeside(ToPath(program.GetPath()));
+}
+
+std::filesystem::path SettingsFolderBeside(const std::filesystem::path& programFolder) {
+  if (wxFileName::IsDirWritable(FromPath(programFolder))) return programFolder;
+  const std::filesystem::path folder = UserConfigFolder();
+  std::error_code ignored;  // a folder that cannot be made only means no settings are kept
+  std::filesystem::create_directories(folder, ignored);
+  return folder;
+}
+
+std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile) {
+  std::error_code ignored;
+  if (!std::filesystem::exists(iniFile, ignored)) return std::nullopt;
+  wxLogNull quiet;
+  const auto config = OpenProfile(iniFile);
+  SavedChoices choices;
+  long selShop = 0;
+  if (config->Read(kConfigSection + "SelShop", wxString()).ToLong(&selShop)) {
+    choices.selShop = selShop;
+  }
+  choices.selArea = config->Read(kConfigSection + "SelArea", wxString()).utf8_string();
+  return choices;
+}
+
+bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choices) {
+  wxLogNull quiet;
+  const auto config = OpenProfile(iniFile);
+  const bool written = config->Write(kConfigSection + "SelShop", choices.selShop) &&
+                       config->Write(kConfigSection + "SelArea",
+                                     wxString::FromUTF8(choices.selArea)) &&
+                       config->Flush();
+  // Nothing is left to write on destruction, whether the flush worked or not.
+  config->DisableAutoSave();
+  return written;
+}
+
+HostSettings ReadHostSettings(const std::filesystem::path& iniFile) {
+  HostSettings settings;
+  std::error_code ignored;
+  if (!std::filesystem::exists(iniFile, ignored)) return settings;
+  wxLogNull quiet;
+  const auto config = OpenProfile(iniFile);
+  static constexpr std::pair<const char*, Carrier> kKeys[] = {
+      {"Docomo", Carrier::Docomo}, {"Au", Carrier::Au}, {"SoftBank", Carrier::SoftBank}};
+  for (const auto& [key, carrier] : kKeys) {
+    const wxString value = config->Read(kHostsSection + key, wxString());
+    if (const auto base = NormalizeBaseUrl(value.utf8_string())) {
+      settings.endpoints.For(carrier) = *base;
+    }
+  }
+  const wxString caFile = config->Read(kHostsSection + "CaFile", wxString());
+  if (!caFile.empty()) settings.caFile = iniFile.parent_path() / ToPath(caFile);
+  return settings;
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,59 @@
+// The settings file qmr.ini and the folder it lives in.
+//
+//   [Config]
+//   SelShop=1                                        carrier: 0 docomo, 1 au, 2 SoftBank
+//   SelArea=0000000000001000000000000010000000000000000  one "1" or "0" per prefecture
+//
+//   [Hosts]                                          optional, only ever read
+//   Au=http://127.0.0.1:8080                         a carrier's base address
+//   CaFile=/path/to/ca.pem                           extra trust anchors for HTTPS
+//
+// The window writes only the section Config; every other section of the file stays as
+// it is.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "run/carrier.h"
+
+namespace corvane::app {
+
+inline constexpr char kIniFileName[] = "qmr.ini";
+inline constexpr char kTempFileName[] = "tmp.dat";
+// Names the folder of qmr.ini and tmp.dat, in place of the rule below.
+inline constexpr char kSettingsDirVariable[] = "CORVANE_SETTINGS_DIR";
+
+// The folder of qmr.ini and tmp.dat: $CORVANE_SETTINGS_DIR when it is set; else the
+// folder of the executable when it can be written; else the user's configuration folder
+// (see SettingsFolderBeside).
+std::filesystem::path SettingsFolder();
+
+// `programFolder` when it can be written; otherwise $XDG_CONFIG_HOME/corvane, or
+// ~/.config/corvane when XDG_CONFIG_HOME is unset or empty, created when missing.
+std::filesystem::path SettingsFolderBeside(const std::filesystem::path& programFolder);
+
+// The choices as they stand in the section Config.
+struct SavedChoices {
+  long selShop = 0;    // 0 when missing or not a number
+  std::string selArea;  // empty when missing
+};
+
+// Nothing when the file does not exist.
+std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile);
+
+// Writes SelShop and SelArea into the section Config and keeps everything else in the
+// file. False when the file could not be written; nothing is reported to the user.
+bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choices);
+
+// What a run takes from the section Hosts: the carriers' base addresses (defaults where
+// a key is missing or not scheme://host[:port]) and the extra trust anchors (a relative
+// name counts from the settings file's folder).
+struct HostSettings {
+  Endpoints endpoints;
+  std::filesystem::path caFile;
+};
+HostSettings ReadHostSettings(const std::filesystem::path& iniFile);
+
+}  // namespace corvane::app

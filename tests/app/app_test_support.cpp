@@ -1,0 +1,225 @@
+#include "app_test_support.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include "support/run_harness.h"
+
+namespace corvane::app::testing {
+
+int FakeDialogs::MessageBox(const wxString& text, const wxString& caption, long style) {
+  const ShownMessage shown{text, caption, style};
+  messages.push_back(shown);
+  if (!answers.empty()) {
+    const Answer answer = std::move(answers.front());
+    answers.pop_front();
+    return answer(shown);
+  }
+  return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
+}
+
+std::optional<std::filesystem::path> FakeDialogs::AskSaveFile(const wxString& defaultName) {
+  offeredNames.push_back(defaultName);
+  return saveAnswer;
+}
+
+bool PumpUntil(const std::function<bool()>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(seconds));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    wxYield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void PumpFor(double seconds) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(seconds));
+  PumpUntil([until] { return std::chrono::steady_clock::now() > until; }, seconds + 1);
+}
+
+void Click(wxButton* button) {
+  ASSERT_TRUE(button->IsEnabled()) << "a disabled button cannot be clicked";
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
+void ClickCheckBox(wxCheckBox* box) {
+  box->SetValue(!box->GetValue());
+  wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+  event.SetEventObject(box);
+  event.SetInt(box->GetValue() ? 1 : 0);
+  box->ProcessWindowEvent(event);
+}
+
+void ClickItem(wxCheckListBox* list, unsigned index) {
+  list->Check(index, !list->IsChecked(index));
+  wxCommandEvent event(wxEVT_CHECKLISTBOX, list->GetId());
+  event.SetEventObject(list);
+  event.SetInt(static_cast<int>(index));
+  list->ProcessWindowEvent(event);
+}
+
+namespace {
+
+class RecordingLog : public wxLog {
+ public:
+  std::vector<wxString> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(messages_, {});
+  }
+
+ protected:
+  void DoLogTextAtLevel(wxLogLevel, const wxString& message) override {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(message);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<wxString> messages_;
+};
+
+RecordingLog& Log() {
+  static RecordingLog* const log = [] {
+    auto* created = new RecordingLog;
+    delete wxLog::SetActiveTarget(created);
+    return created;
+  }();
+  return *log;
+}
+
+}  // namespace
+
+std::vector<wxString> TakeLoggedMessages() { return Log().Take(); }
+
+void Gate::Wait() {
+  std::unique_lock lock(mutex_);
+  waited_ = true;
+  changed_.notify_all();
+  changed_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
+}
+
+void Gate::Open() {
+  std::lock_guard lock(mutex_);
+  open_ = true;
+  changed_.notify_all();
+}
+
+bool Gate::HasWaited() const {
+  std::lock_guard lock(mutex_);
+  return waited_;
+}
+
+FakeAuService::FakeAuService(std::vector<std::string> shopNumbers,
+                             std::vector<std::string> missingShops, bool tls)
+    : shopNumbers_(std::move(shopNumbers)),
+      missingShops_(std::move(missingShops)),
+      server_(tls ? std::optional(corvane::testing::Certificates().server) : std::nullopt) {
+  server_.Routes().Get("/bin/wcm/au-com/storelocator.json", [this](const httplib::Request& request,
+                                                                   httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex_);
+      ++requests_;
+    }
+    if (request.has_param("prefecture")) {
+      if (holdLists) listGate.Wait();
+      std::string list = R"({"count":)" + std::to_string(shopNumbers_.size());
+      for (const auto& number : shopNumbers_) list += R"(,"shopNo":")" + number + '"';
+      response.set_content(list + R"(,"end":true})", "application/json");
+      return;
+    }
+    const std::string shop = request.get_param_value("shopId");
+    if (std::find(missingShops_.begin(), missingShops_.end(), shop) != missingShops_.end()) {
+      response.status = 404;
+      return;
+    }
+    response.set_content(R"({"shopId":")" + shop + R"(","storeNameDisp":"テスト店)" + shop + R"("})",
+                         "application/json");
+  });
+  server_.Start();
+}
+
+int FakeAuService::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+bool AuCollectorFetches() {
+  static const bool fetches = [] {
+    FakeAuService service({"1"});
+    corvane::testing::RunCarrier(Carrier::Au, service.BaseUrl());
+    return service.Requests() > 0;
+  }();
+  return fetches;
+}
+
+int ClosedPort() {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+  close(sock);
+  return ntohs(address.sin_port);
+}
+
+void WriteIni(const std::filesystem::path& folder, const std::string& configLines,
+              const std::string& baseUrl, const std::string& extraHosts) {
+  std::string text;
+  if (!configLines.empty()) text += "[Config]\n" + configLines;
+  text += "[Hosts]\nDocomo=" + baseUrl + "\nAu=" + baseUrl + "\nSoftBank=" + baseUrl + "\n" +
+          extraHosts;
+  corvane::testing::WriteBytes(folder / kIniFileName, text);
+}
+
+void WindowTest::TearDown() {
+  if (frame) {
+    frame->Destroy();
+    EXPECT_TRUE(WaitUntilClosed());
+  }
+}
+
+void WindowTest::OpenWindow() {
+  frame = new TFrmMain(settings.Path(), dialogs);
+  frame->Show();
+  ASSERT_TRUE(PumpUntil([this] { return frame->clstArea->GetSelection() != wxNOT_FOUND; }))
+      << "the settings were not loaded after the window appeared";
+}
+
+void WindowTest::StartRun(Carrier carrier, const std::vector<int>& codes,
+                          const std::filesystem::path& file) {
+  wxRadioButton* radios[] = {frame->rdShop1, frame->rdShop2, frame->rdShop3};
+  radios[static_cast<int>(carrier)]->SetValue(true);
+  for (int code : codes) {
+    if (!frame->clstArea->IsChecked(code - 1)) ClickItem(frame->clstArea, code - 1);
+  }
+  dialogs->saveAnswer = file;
+  Click(frame->btnAction);
+}
+
+std::string WindowTest::IniText() const {
+  return corvane::testing::ReadBytes(settings / kIniFileName);
+}
+
+}  // namespace corvane::app::testing

@@ -1,0 +1,153 @@
+// What the window tests share: answers in the user's place, running the event loop,
+// clicks on the real controls, a fake au service and a window fixture.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/gauge.h>
+#include <wx/radiobut.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
+
+#include "app/dialogs.h"
+#include "app/main_frame.h"
+#include "app/settings.h"
+#include "support/test_support.h"
+
+// Failure messages show window texts as text.
+inline void PrintTo(const wxString& text, std::ostream* out) { *out << '"' << text.utf8_string() << '"'; }
+
+namespace corvane::app::testing {
+
+using corvane::testing::TempDir;
+
+inline wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
+
+// One message box the window showed.
+struct ShownMessage {
+  wxString text;
+  wxString caption;
+  long style = 0;
+};
+
+// Answers the window's questions from a script. A message box without a scripted
+// answer is answered OK (for an information box) or No (for a question).
+class FakeDialogs : public UserDialogs {
+ public:
+  using Answer = std::function<int(const ShownMessage&)>;
+
+  int MessageBox(const wxString& text, const wxString& caption, long style) override;
+  std::optional<std::filesystem::path> AskSaveFile(const wxString& defaultName) override;
+  void OpenFile(const std::filesystem::path& file) override { opened.push_back(file); }
+
+  void AnswerNext(int answer) {
+    answers.push_back([answer](const ShownMessage&) { return answer; });
+  }
+
+  std::deque<Answer> answers;
+  std::vector<ShownMessage> messages;
+  std::optional<std::filesystem::path> saveAnswer;  // nothing: the dialog is cancelled
+  std::vector<wxString> offeredNames;               // default names of the save dialog
+  std::vector<std::filesystem::path> opened;
+};
+
+// Runs the event loop until `done` holds, at most `seconds`; returns `done()`.
+bool PumpUntil(const std::function<bool()>& done, double seconds = 30);
+// Runs the event loop for a while.
+void PumpFor(double seconds);
+
+// Clicks as the user does: the control changes, then its event is sent.
+void Click(wxButton* button);
+void ClickCheckBox(wxCheckBox* box);
+void ClickItem(wxCheckListBox* list, unsigned index);
+
+// Messages that wx logged since the last call (errors would be shown to the user).
+std::vector<wxString> TakeLoggedMessages();
+
+// Holds requests until opened (or until a minute has passed).
+class Gate {
+ public:
+  ~Gate() { Open(); }
+  void Wait();
+  void Open();
+  bool HasWaited() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  bool waited_ = false;
+};
+
+// The au store locator on 127.0.0.1: a shop list for every prefecture and one record
+// per shop number.
+class FakeAuService {
+ public:
+  // `shopNumbers` listed for every prefecture; every record answers 200 unless listed
+  // in `missingShops` (404).
+  explicit FakeAuService(std::vector<std::string> shopNumbers = {},
+                         std::vector<std::string> missingShops = {}, bool tls = false);
+  ~FakeAuService() {
+    listGate.Open();
+    server_.Stop();  // waits for the handlers, which use the members below
+  }
+
+  std::string BaseUrl() const { return server_.BaseUrl(); }
+  int Requests() const;
+
+  Gate listGate;          // shop lists wait here while `holdLists` is set
+  bool holdLists = false;  // set before the run starts
+
+ private:
+  std::vector<std::string> shopNumbers_;
+  std::vector<std::string> missingShops_;
+  mutable std::mutex mutex_;
+  int requests_ = 0;
+  serve::LocalServer server_;
+};
+
+// Whether the au collector fetches anything yet (it may still be a stub).
+bool AuCollectorFetches();
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedPort();
+
+// Writes qmr.ini: the given [Config] lines (none when empty) and a [Hosts] section that
+// sends every carrier to `baseUrl`, with `extraHosts` lines after it.
+void WriteIni(const std::filesystem::path& folder, const std::string& configLines,
+              const std::string& baseUrl, const std::string& extraHosts = {});
+
+// A window on a fresh settings folder, shown and with its settings loaded.
+class WindowTest : public ::testing::Test {
+ protected:
+  void TearDown() override;
+
+  // Creates and shows the window; waits until the settings are loaded.
+  void OpenWindow();
+  // Ticks prefectures (codes), picks the carrier, answers the save dialog with `file`
+  // and presses start.
+  void StartRun(Carrier carrier, const std::vector<int>& codes, const std::filesystem::path& file);
+  bool WaitUntilIdle() { return PumpUntil([this] { return !frame->btnCancel->IsEnabled(); }); }
+  bool WaitUntilClosed() { return PumpUntil([this] { return !frame; }); }
+  std::string IniText() const;
+
+  TempDir settings;
+  TempDir files;
+  std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+  wxWeakRef<TFrmMain> frame;
+};
+
+}  // namespace corvane::app::testing

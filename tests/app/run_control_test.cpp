@@ -1,0 +1,342 @@
+// Runs started from the window against fake carrier services on 127.0.0.1: the file
+// name, how each run ends, cancelling, and closing during a run.
+#include "app_test_support.h"
+#include "run/csv_file.h"
+
+namespace corvane::app::testing {
+namespace {
+
+using corvane::testing::ReadBytes;
+using corvane::testing::WriteBytes;
+
+constexpr long kInformation = wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP;
+constexpr long kQuestion = wxYES_NO | wxICON_QUESTION | wxSTAY_ON_TOP;
+constexpr long kQuestionNoDefault = wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxSTAY_ON_TOP;
+
+const char kNothingFound[] = "該当する情報は見つかりませんでした。";
+const char kCompleted[] = "情報の取得が完了しました。\n保存したファイルを開きますか？";
+
+std::string AuHeader() { return HeaderLine(Carrier::Au) + "\r\n"; }
+
+#define REQUIRE_AU_COLLECTOR()                                                \
+  if (!AuCollectorFetches()) {                                                \
+    GTEST_SKIP() << "the au collector does not fetch anything yet";           \
+  }
+
+class RunControl : public WindowTest {
+ protected:
+  // A run of au for 東京都 into `file`, to its end.
+  void RunToEnd(const std::filesystem::path& file) {
+    StartRun(Carrier::Au, {13}, file);
+    ASSERT_TRUE(frame->btnCancel->IsEnabled()) << "the run did not start";
+    ASSERT_TRUE(WaitUntilIdle());
+  }
+
+  // Idle after a run: the status text and the bar are cleared as well.
+  void ExpectIdle() {
+    ExpectIdleControls();
+    EXPECT_EQ(frame->lblStatus->GetLabel(), "");
+    EXPECT_EQ(frame->prgBar->GetValue(), 0);
+  }
+
+  void ExpectIdleControls() {
+    for (wxWindow* control : std::initializer_list<wxWindow*>{
+             frame->btnAction, frame->btnClear, frame->chkArea, frame->clstArea,
+             frame->rdShop1, frame->rdShop2, frame->rdShop3, frame->grp01}) {
+      EXPECT_TRUE(control->IsEnabled()) << control->GetLabel();
+    }
+    EXPECT_FALSE(frame->btnCancel->IsEnabled());
+    EXPECT_EQ(frame->WorkerThread, nullptr);
+  }
+
+  void ExpectOneMessage(const char* text, const char* caption, long style) {
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, U(text));
+    EXPECT_EQ(dialogs->messages[0].caption, U(caption));
+    EXPECT_EQ(dialogs->messages[0].style, style);
+  }
+};
+
+TEST_F(RunControl, FileNameGetsTheCsvExtensionAndAnExistingFileIsReplaced) {
+  FakeAuService service;
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  const std::pair<const char*, const char*> cases[] = {
+      {"shops", "shops.csv"},
+      {"shops.CSV", "shops.CSV"},
+      {"other.Csv", "other.Csv"},
+      {"shops.txt", "shops.txt.csv"},
+  };
+  WriteBytes(files / "shops.txt", "typed name, untouched");
+  WriteBytes(files / "shops.txt.csv", "older file, replaced without a question");
+  for (const auto& [typed, saved] : cases) {
+    SCOPED_TRACE(typed);
+    dialogs->messages.clear();
+    RunToEnd(files / typed);
+    EXPECT_EQ(frame->OutputFileName, files / saved);
+    EXPECT_EQ(ReadBytes(files / saved), AuHeader());
+    ExpectOneMessage(kNothingFound, "処理終了", kInformation);
+  }
+  EXPECT_EQ(ReadBytes(files / "shops.txt"), "typed name, untouched");
+}
+
+TEST_F(RunControl, RunWithoutShopsSaysNothingWasFoundAndReturnsToIdle) {
+  FakeAuService service;
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  WriteBytes(settings / kTempFileName, "left over by an earlier run");
+  OpenWindow();
+  StartRun(Carrier::Au, {1, 13}, files / "out.csv");
+
+  // Running: every choice locked, only Cancel open.
+  EXPECT_FALSE(frame->btnAction->IsEnabled());
+  EXPECT_FALSE(frame->clstArea->IsEnabled());
+  EXPECT_FALSE(frame->rdShop1->IsEnabled());
+  EXPECT_TRUE(frame->btnCancel->IsEnabled());
+
+  ASSERT_TRUE(WaitUntilIdle());
+  ExpectOneMessage(kNothingFound, "処理終了", kInformation);
+  ExpectIdle();
+  EXPECT_EQ(frame->prgBar->GetRange(), 2) << "the range stays as the run set it";
+  EXPECT_EQ(frame->EndCode, kEndNothingFound);
+  EXPECT_EQ(ReadBytes(files / "out.csv"), AuHeader());
+  EXPECT_FALSE(std::filesystem::exists(settings / kTempFileName));
+}
+
+TEST_F(RunControl, FileInUseStopsTheStartWithoutTouchingIt) {
+  FakeAuService service;
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  // A file that cannot be deleted, also for root: a non-empty folder of that name.
+  std::filesystem::create_directories(files / "busy.csv" / "inside");
+  OpenWindow();
+  StartRun(Carrier::Au, {13}, files / "busy.csv");
+  ExpectOneMessage("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。",
+                   "Error", kInformation);
+  ExpectIdleControls();
+  EXPECT_TRUE(std::filesystem::exists(files / "busy.csv" / "inside"));
+  PumpFor(0.2);
+  EXPECT_EQ(service.Requests(), 0);
+}
+
+TEST_F(RunControl, FileThatCannotBeWrittenIsReportedInsteadOfACompletion) {
+  FakeAuService service({"1"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  WriteBytes(files / "plain", "a file, so nothing can be made inside it");
+  OpenWindow();
+  RunToEnd(files / "plain" / "out.csv");
+  ExpectOneMessage("ファイルに書き込めませんでした。", "Error", kInformation);
+  ExpectIdle();
+}
+
+TEST_F(RunControl, UnreachableSiteIsReported) {
+  REQUIRE_AU_COLLECTOR();
+  WriteIni(settings.Path(), "", "http://127.0.0.1:" + std::to_string(ClosedPort()));
+  OpenWindow();
+  RunToEnd(files / "out.csv");
+  ExpectOneMessage("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。",
+                   "Error", kInformation);
+  ExpectIdle();
+  EXPECT_EQ(frame->EndCode, kEndUnreachable);
+}
+
+TEST_F(RunControl, CompletedRunOffersToOpenTheFile) {
+  REQUIRE_AU_COLLECTOR();
+  struct Case {
+    const char* name;
+    int answer;
+    bool removeFileFirst;
+    bool opened;
+    const char* followUp;  // the message after the question, if any
+  };
+  const Case cases[] = {
+      {"No", wxID_NO, false, false, nullptr},
+      {"Yes", wxID_YES, false, true, nullptr},
+      {"YesButTheFileIsGone", wxID_YES, true, false, "該当するファイルが見つかりませんでした。"},
+  };
+  FakeAuService service({"1"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs->messages.clear();
+    dialogs->opened.clear();
+    const std::filesystem::path file = files / "au.csv";
+    dialogs->answers.push_back([&](const ShownMessage&) {
+      if (c.removeFileFirst) std::filesystem::remove(file);
+      return c.answer;
+    });
+    RunToEnd(file);
+
+    ASSERT_EQ(dialogs->messages.size(), c.followUp ? 2u : 1u);
+    EXPECT_EQ(dialogs->messages[0].text, U(kCompleted));
+    EXPECT_EQ(dialogs->messages[0].caption, U("処理終了"));
+    EXPECT_EQ(dialogs->messages[0].style, kQuestionNoDefault);
+    if (c.followUp) {
+      EXPECT_EQ(dialogs->messages[1].text, U(c.followUp));
+      EXPECT_EQ(dialogs->messages[1].caption, U("処理終了"));
+      EXPECT_EQ(dialogs->messages[1].style, kInformation);
+    } else {
+      const std::string csv = ReadBytes(file);
+      EXPECT_EQ(csv.substr(0, AuHeader().size()), AuHeader());
+      EXPECT_GT(csv.size(), AuHeader().size()) << "one shop line follows the header";
+    }
+    EXPECT_EQ(dialogs->opened, c.opened ? std::vector{file} : std::vector<std::filesystem::path>{});
+    ExpectIdle();
+  }
+}
+
+TEST_F(RunControl, CompletionTellsHowManyPagesFailed) {
+  REQUIRE_AU_COLLECTOR();
+  FakeAuService service({"1", "2", "3"}, {"2", "3"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  RunToEnd(files / "out.csv");
+  ExpectOneMessage("一部のページ（2件）を取得できませんでした。\n情報の取得が完了しました。\n"
+                   "保存したファイルを開きますか？",
+                   "処理終了", kQuestionNoDefault);
+}
+
+// Over HTTPS the service is trusted only through the file named by CaFile.
+TEST_F(RunControl, HttpsServiceNeedsItsTrustAnchor) {
+  REQUIRE_AU_COLLECTOR();
+  FakeAuService service({"1"}, {}, /*tls=*/true);
+  const std::string caLine = "CaFile=" + corvane::testing::Certificates().caFile.string() + "\n";
+  const std::pair<std::string, const char*> cases[] = {
+      {caLine, kCompleted},
+      {"", "サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"},
+  };
+  for (const auto& [extra, message] : cases) {
+    SCOPED_TRACE(extra);
+    WriteIni(settings.Path(), "", service.BaseUrl(), extra);
+    dialogs->messages.clear();
+    OpenWindow();
+    RunToEnd(files / "out.csv");
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, U(message));
+    frame->Destroy();
+    ASSERT_TRUE(WaitUntilClosed());
+  }
+}
+
+// A run held at its first page until the test lets it go.
+class HeldRun : public RunControl {
+ protected:
+  void SetUp() override {
+    if (!AuCollectorFetches()) GTEST_SKIP() << "the au collector does not fetch anything yet";
+    service.holdLists = true;
+    WriteIni(settings.Path(), "", service.BaseUrl());
+    OpenWindow();
+    StartRun(Carrier::Au, {13}, files / "out.csv");
+    ASSERT_TRUE(PumpUntil([this] { return service.listGate.HasWaited(); }));
+  }
+
+  FakeAuService service{{"1"}};
+};
+
+TEST_F(HeldRun, CancelAnsweredNoLetsTheRunGoOn) {
+  dialogs->AnswerNext(wxID_NO);
+  Click(frame->btnCancel);
+  ExpectOneMessage("取得処理を中断します。\nよろしいですか？", "中断確認", kQuestion);
+  EXPECT_EQ(frame->EndCode, kEndNormal);
+  EXPECT_TRUE(frame->btnCancel->IsEnabled());
+  EXPECT_FALSE(frame->btnAction->IsEnabled());
+
+  service.listGate.Open();
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(dialogs->messages.size(), 2u);
+  EXPECT_EQ(dialogs->messages[1].text, U(kCompleted));
+}
+
+TEST_F(HeldRun, CancelAnsweredYesEndsTheRunQuietlyWhenTheWorkerStops) {
+  dialogs->AnswerNext(wxID_YES);
+  Click(frame->btnCancel);
+  EXPECT_EQ(frame->EndCode, kEndCancelled);
+  EXPECT_TRUE(frame->btnCancel->IsEnabled()) << "running until the worker has stopped";
+
+  ASSERT_TRUE(WaitUntilIdle()) << "the worker did not stop";
+  EXPECT_EQ(dialogs->messages.size(), 1u) << "no message after a cancel";
+  ExpectIdle();
+  EXPECT_EQ(ReadBytes(files / "out.csv"), AuHeader());
+}
+
+TEST_F(HeldRun, SecondCancelIdlesAtOnceButNoRunStartsBeforeTheWorkerHasEnded) {
+  dialogs->AnswerNext(wxID_YES);
+  Click(frame->btnCancel);
+  Click(frame->btnCancel);
+
+  // Idle at once, without waiting and without a message; the old worker still runs.
+  EXPECT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_FALSE(frame->btnCancel->IsEnabled());
+  EXPECT_TRUE(frame->btnClear->IsEnabled());
+  EXPECT_TRUE(frame->clstArea->IsEnabled());
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "");
+  EXPECT_EQ(frame->WorkerThread, nullptr);
+  EXPECT_TRUE(frame->AbandonedWorkerRunning());
+  EXPECT_FALSE(frame->btnAction->IsEnabled());
+  frame->btnActionClick();
+  EXPECT_EQ(dialogs->offeredNames.size(), 1u) << "no run may start yet";
+
+  // The old worker's end frees the start button and changes nothing else.
+  ASSERT_TRUE(PumpUntil([this] { return frame->btnAction->IsEnabled(); }));
+  EXPECT_FALSE(frame->AbandonedWorkerRunning());
+  EXPECT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(frame->EndCode, kEndCancelled);
+  EXPECT_FALSE(frame->btnCancel->IsEnabled());
+
+  // And a new run goes as usual.
+  service.holdLists = false;
+  service.listGate.Open();
+  RunToEnd(files / "again.csv");
+  ASSERT_EQ(dialogs->messages.size(), 2u);
+  EXPECT_EQ(dialogs->messages[1].text, U(kCompleted));
+}
+
+TEST_F(HeldRun, ClosingAnsweredNoChangesNothingAndYesSavesAndEndsAfterTheWorker) {
+  dialogs->AnswerNext(wxID_NO);
+  EXPECT_FALSE(frame->Close());
+  ExpectOneMessage("取得処理の実行中ですが終了しますか？", "終了確認", kQuestion);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->EndCode, kEndNormal);
+  EXPECT_TRUE(frame->btnCancel->IsEnabled());
+
+  dialogs->AnswerNext(wxID_YES);
+  EXPECT_FALSE(frame->Close());
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->EndCode, kEndClosing);
+
+  ASSERT_TRUE(WaitUntilClosed());
+  EXPECT_EQ(dialogs->messages.size(), 2u) << "no message after closing was confirmed";
+  EXPECT_NE(IniText().find("SelShop=1\nSelArea=" + std::string(12, '0') + "1"),
+            std::string::npos)
+      << IniText();
+}
+
+TEST_F(HeldRun, CancelWhileClosingEndsTheProgramAtOnce) {
+  dialogs->AnswerNext(wxID_YES);
+  frame->Close();
+  Click(frame->btnCancel);
+  ASSERT_TRUE(WaitUntilClosed());
+  EXPECT_NE(IniText().find("SelShop=1"), std::string::npos);
+}
+
+TEST_F(HeldRun, ForcedCloseStopsTheWorkerAndSaves) {
+  frame->Close(/*force=*/true);
+  ASSERT_TRUE(WaitUntilClosed());
+  EXPECT_TRUE(dialogs->messages.empty());
+  EXPECT_NE(IniText().find("SelShop=1"), std::string::npos);
+}
+
+// A worker that ended on an unexpected failure says so, and its run is over.
+TEST_F(HeldRun, WorkerFailureIsReported) {
+  RunOutcome failed;
+  failed.Error = "disk on fire";
+  frame->RunEnded(frame->WorkerThread, failed);
+  ExpectOneMessage("取得処理中にエラーが発生しました。\ndisk on fire", "Error", kInformation);
+  EXPECT_FALSE(frame->btnCancel->IsEnabled());
+
+  service.listGate.Open();
+  ASSERT_TRUE(PumpUntil([this] { return frame->btnAction->IsEnabled(); }));
+  EXPECT_EQ(dialogs->messages.size(), 1u) << "the real worker's end is not shown again";
+}
+
+}  // namespace
+}  // namespace corvane::app::testing
