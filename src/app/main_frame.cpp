@@ -30,7 +30,8 @@ wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
 
 constexpr char kJapaneseFace[] = "Noto Sans CJK JP";
 constexpr int kStatusRight = 308;  // the status label's right edge
-constexpr int kStatusTop = 232;
+constexpr int kStatusTop = 232;     // and its designed top and height, about whose
+constexpr int kStatusHeight = 12;   // middle line a taller text is centred
 
 // The window's font: a Japanese sans face where one is installed.
 wxFont JapaneseFont(double points) {
@@ -88,7 +89,9 @@ TFrmMain::~TFrmMain() {
     slot->synchronizer->Close();
     slot->worker->Terminate();
   }
-  for (auto& slot : workers_) slot->thread.join();
+  for (auto& slot : workers_) {
+    if (slot->thread.joinable()) slot->thread.join();
+  }
   workers_.clear();
   if (busyCursor_) wxEndBusyCursor();
 }
@@ -135,7 +138,7 @@ void TFrmMain::CreateControls() {
   btnCancel->Disable();
 
   lblStatus = new wxStaticText(client, wxID_ANY, wxEmptyString, wxPoint(292, kStatusTop),
-                               wxSize(16, 12), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
+                               wxSize(16, kStatusHeight), wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
   ShowStatusText(U("\u3000\u3000"));
   prgBar = new wxGauge(client, wxID_ANY, 100, wxPoint(0, 245), wxSize(317, 16),
                        wxGA_HORIZONTAL | wxGA_SMOOTH);
@@ -434,7 +437,8 @@ std::filesystem::path TFrmMain::TempFileName() const { return settingsFolder_ / 
 void TFrmMain::ShowStatusText(const wxString& text) {
   lblStatus->SetLabelText(text);
   const wxSize size = lblStatus->GetBestSize();
-  lblStatus->SetSize(kStatusRight - size.x, kStatusTop, size.x, size.y);
+  const int top = kStatusTop - std::max(0, size.y - kStatusHeight) / 2;
+  lblStatus->SetSize(kStatusRight - size.x, top, size.x, size.y);
   lblStatus->Update();
 }
 

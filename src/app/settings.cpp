@@ -17,12 +17,13 @@ namespace {
 const wxString kConfigSection = "/Config/";
 const wxString kHostsSection = "/Hosts/";
 
-// The file as a profile file: plain values, no escapes, no environment variables.
-// Anything the file system refuses is the caller's to report, not wx's log window.
+// The file as a profile file: plain values, no escapes, no environment variables. Its
+// bytes are taken one for one (Latin-1), so that text in any code page, such as
+// Shift-JIS comments of the user's, is written back unchanged.
 std::unique_ptr<wxFileConfig> OpenProfile(const std::filesystem::path& iniFile) {
   auto config = std::make_unique<wxFileConfig>(
       wxEmptyString, wxEmptyString, FromPath(iniFile), wxEmptyString,
-      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+      wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS, wxConvISO8859_1);
   config->SetExpandEnvVars(false);
   return config;
 }
@@ -62,7 +63,7 @@ std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile) {
   if (config->Read(kConfigSection + "SelShop", wxString()).ToLong(&selShop)) {
     choices.selShop = selShop;
   }
-  choices.selArea = config->Read(kConfigSection + "SelArea", wxString()).utf8_string();
+  choices.selArea = config->Read(kConfigSection + "SelArea", wxString()).mb_str(wxConvISO8859_1);
   return choices;
 }
 
@@ -71,7 +72,7 @@ bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choi
   const auto config = OpenProfile(iniFile);
   const bool written = config->Write(kConfigSection + "SelShop", choices.selShop) &&
                        config->Write(kConfigSection + "SelArea",
-                                     wxString::FromUTF8(choices.selArea)) &&
+                                     wxString(choices.selArea.c_str(), wxConvISO8859_1)) &&
                        config->Flush();
   // Nothing is left to write on destruction, whether the flush worked or not.
   config->DisableAutoSave();
@@ -88,12 +89,15 @@ HostSettings ReadHostSettings(const std::filesystem::path& iniFile) {
       {"Docomo", Carrier::Docomo}, {"Au", Carrier::Au}, {"SoftBank", Carrier::SoftBank}};
   for (const auto& [key, carrier] : kKeys) {
     const wxString value = config->Read(kHostsSection + key, wxString());
-    if (const auto base = NormalizeBaseUrl(value.utf8_string())) {
+    if (const auto base = NormalizeBaseUrl(std::string(value.mb_str(wxConvISO8859_1)))) {
       settings.endpoints.For(carrier) = *base;
     }
   }
   const wxString caFile = config->Read(kHostsSection + "CaFile", wxString());
-  if (!caFile.empty()) settings.caFile = iniFile.parent_path() / ToPath(caFile);
+  if (!caFile.empty()) {
+    const std::string bytes(caFile.mb_str(wxConvISO8859_1));
+    settings.caFile = iniFile.parent_path() / std::filesystem::path(bytes);
+  }
   return settings;
 }
 

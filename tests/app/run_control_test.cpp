@@ -232,6 +232,28 @@ class HeldRun : public RunControl {
   FakeAuService service{{"1"}};
 };
 
+TEST_F(HeldRun, ShowsProgressWhileRunningAndClearsItAtTheEnd) {
+  EXPECT_EQ(frame->lblStatus->GetLabel(), U("ページ情報を取得中です。しばらくお待ちください。"));
+  EXPECT_EQ(frame->prgBar->GetRange(), 1);
+  EXPECT_EQ(frame->prgBar->GetValue(), 1) << "the bar steps before the prefecture is collected";
+  EXPECT_TRUE(wxIsBusy());
+
+  // The completion question comes before the window is cleared.
+  wxString statusAtEnd;
+  int statusRight = 0;
+  dialogs->answers.push_back([&](const ShownMessage&) {
+    statusAtEnd = frame->lblStatus->GetLabel();
+    statusRight = frame->lblStatus->GetRect().GetRight() + 1;
+    return wxID_NO;
+  });
+  service.listGate.Open();
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(statusAtEnd, U("auショップ - 東京都 取得中 1件/1件"));
+  EXPECT_EQ(statusRight, 308) << "the status text ends at the same place whatever its length";
+  EXPECT_FALSE(wxIsBusy());
+  ExpectIdle();
+}
+
 TEST_F(HeldRun, CancelAnsweredNoLetsTheRunGoOn) {
   dialogs->AnswerNext(wxID_NO);
   Click(frame->btnCancel);
@@ -279,6 +301,7 @@ TEST_F(HeldRun, SecondCancelIdlesAtOnceButNoRunStartsBeforeTheWorkerHasEnded) {
   ASSERT_TRUE(PumpUntil([this] { return frame->btnAction->IsEnabled(); }));
   EXPECT_FALSE(frame->AbandonedWorkerRunning());
   EXPECT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(frame->lblStatus->GetLabel(), "") << "the old worker's last status is not shown";
   EXPECT_EQ(frame->EndCode, kEndCancelled);
   EXPECT_FALSE(frame->btnCancel->IsEnabled());
 

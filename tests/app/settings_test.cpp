@@ -76,10 +76,11 @@ TEST(SettingsFile, ReadsNothingWithoutAFileAndDefaultsForMissingKeys) {
 TEST(SettingsFile, WritingReplacesTheChoiceAndKeepsEverythingElse) {
   TempDir folder;
   const auto file = folder / kIniFileName;
-  WriteBytes(file, "[Config]\nSelShop=2\nSelArea=111\nExtra=kept\n[Hosts]\nCaFile=C:\\ca.pem\n");
+  const std::string others =
+      "[Hosts]\nCaFile=C:\\ca.pem\n[Memo]\nNote=" + corvane::testing::Sj("東京の店") + "\n";
+  WriteBytes(file, "[Config]\nSelShop=2\nSelArea=111\nExtra=kept\n" + others);
   ASSERT_TRUE(WriteChoices(file, {1, "0101"}));
-  EXPECT_EQ(ReadBytes(file),
-            "[Config]\nSelShop=1\nSelArea=0101\nExtra=kept\n[Hosts]\nCaFile=C:\\ca.pem\n");
+  EXPECT_EQ(ReadBytes(file), "[Config]\nSelShop=1\nSelArea=0101\nExtra=kept\n" + others);
 }
 
 TEST(SettingsFile, WritingIntoAMissingFolderFailsQuietly) {
