@@ -1,0 +1,131 @@
+// corvane-sample-server: the sample carrier service on 127.0.0.1, for trying Corvane
+// without a network and for measuring it.
+#include <pthread.h>
+#include <signal.h>
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sample_server/sample_server.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: corvane-sample-server [--port N] [--shops-per-prefecture N]
+                            [--cert FILE --key FILE] [--access-log FILE]
+
+Serves docomo's, au's and SoftBank's shop-search interfaces on 127.0.0.1 with a
+generated, deterministic shop directory. Prints its base address (for example
+http://127.0.0.1:8080) on the first line of standard output. Ends on SIGINT or SIGTERM.
+
+  --port N                  the port to listen on; 0 (the default) picks a free one
+  --shops-per-prefecture N  shops in each of the 47 prefectures, 0 to 99999 (default 3)
+  --cert FILE, --key FILE   serve HTTPS with this certificate chain and key (PEM)
+  --access-log FILE         append every request target ("/path?query") to FILE,
+                            one per line
+  --help                    this text
+)";
+
+struct Options {
+  bool help = false;
+  int port = 0;
+  corvane::sample::SampleOptions sample;
+  std::string certificate;
+  std::string key;
+};
+
+std::optional<int> WholeNumber(const std::string& text, int highest) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < 0 || value > highest) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The options, or none after printing what is wrong with them.
+std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
+  Options options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& flag = arguments[i];
+    if (flag == "--help" || flag == "-h") {
+      options.help = true;
+      return options;
+    }
+    if (i + 1 >= arguments.size()) {
+      std::cerr << "corvane-sample-server: " << flag << " needs a value (see --help)\n";
+      return std::nullopt;
+    }
+    const std::string& value = arguments[++i];
+    if (flag == "--port") {
+      const auto port = WholeNumber(value, 65535);
+      if (!port) {
+        std::cerr << "corvane-sample-server: --port takes 0 to 65535\n";
+        return std::nullopt;
+      }
+      options.port = *port;
+    } else if (flag == "--shops-per-prefecture") {
+      const auto shops = WholeNumber(value, corvane::sample::kMaxShopsPerPrefecture);
+      if (!shops) {
+        std::cerr << "corvane-sample-server: --shops-per-prefecture takes 0 to "
+                  << corvane::sample::kMaxShopsPerPrefecture << '\n';
+        return std::nullopt;
+      }
+      options.sample.shopsPerPrefecture = *shops;
+    } else if (flag == "--cert") {
+      options.certificate = value;
+    } else if (flag == "--key") {
+      options.key = value;
+    } else if (flag == "--access-log") {
+      options.sample.accessLog = value;
+    } else {
+      std::cerr << "corvane-sample-server: unknown option '" << flag << "' (see --help)\n";
+      return std::nullopt;
+    }
+  }
+  if (options.certificate.empty() != options.key.empty()) {
+    std::cerr << "corvane-sample-server: --cert and --key go together\n";
+    return std::nullopt;
+  }
+  if (!options.certificate.empty()) {
+    options.sample.tls = corvane::serve::TlsFiles{options.certificate, options.key};
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options) return 2;
+  if (options->help) {
+    std::cout << kUsage;
+    return 0;
+  }
+
+  // Blocked before any thread starts, so that every thread leaves them to sigwait below.
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGINT);
+  sigaddset(&endSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
+  try {
+    corvane::sample::SampleServer server(options->sample);
+    server.Start(options->port);
+    std::cout << server.BaseUrl() << std::endl;
+    std::cerr << "corvane-sample-server: " << options->sample.shopsPerPrefecture
+              << " shops per prefecture for docomo, au and SoftBank; Ctrl+C ends\n";
+    int received = 0;
+    sigwait(&endSignals, &received);
+    server.Stop();
+  } catch (const std::exception& error) {
+    std::cerr << "corvane-sample-server: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,109 @@
+// The sample shop directory: a configurable number of shops in each of the 47
+// prefectures, generated from the prefecture and the shop's number alone, so that every
+// run and every process sees the same shops without holding them all in memory.
+//
+// All text is UTF-8. Addresses are written the way shop directories write them, with
+// full-width digits and dashes; the carriers' answers (carrier_answers.h) decide how a
+// shop is named and which of its facts they show.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::sample {
+
+inline constexpr int kPrefectures = 47;
+// Shop ids hold the number in five digits.
+inline constexpr int kMaxShopsPerPrefecture = 99'999;
+
+struct Prefecture {
+  int code = 0;                 // 1 to 47
+  std::string_view name;        // "東京都"
+  std::string_view city;        // the seat of the prefecture's government: "新宿区"
+  std::string_view cityShort;   // the city as shops are named after it: "新宿"
+  std::string_view cityKana;    // "シンジュク"
+  std::string_view postalArea;  // the first three digits of its postal codes: "160"
+  std::string_view areaCode;    // its telephone area code: "03"
+  double latitude = 0;          // the city centre
+  double longitude = 0;
+};
+
+// The prefecture of a code from 1 to 47, or of its name ("東京都"); none when unknown.
+std::optional<Prefecture> PrefectureOfCode(int code);
+std::optional<Prefecture> PrefectureNamed(std::string_view name);
+
+// What a shop offers besides sales and contracts.
+enum Feature : std::uint32_t {
+  kFreeParking = 1u << 0,
+  kPaidParking = 1u << 1,
+  kAccessibleParking = 1u << 2,
+  kStepFreeEntrance = 1u << 3,
+  kAccessibleToilet = 1u << 4,
+  kKidsCorner = 1u << 5,
+  kSignLanguage = 1u << 6,
+  kForeignLanguage = 1u << 7,
+  kIpad = 1u << 8,
+  kAppleWatch = 1u << 9,
+  kRepair = 1u << 10,
+  kClasses = 1u << 11,
+  kTradeIn = 1u << 12,
+  kPayments = 1u << 13,
+  kAdviser = 1u << 14,
+  kFibre = 1u << 15,
+  kSecondBrand = 1u << 16,
+  kRobotSales = 1u << 17,
+};
+
+struct Shop {
+  Prefecture prefecture;
+  int number = 0;            // 1 to the shops per prefecture
+  std::string id;            // seven digits: the prefecture code and the number, "1300042"
+  std::string place;         // what the shop is named after: "新宿本町", "新宿本町２号"
+  std::string placeKana;     // its reading in katakana (full-width digits stay)
+  std::string postalCode;    // "160-0113"
+  std::string region;        // prefecture and city: "東京都新宿区"
+  std::string street;        // "本町３－１２－５"
+  std::string building;      // "本町センタービル１Ｆ", or empty
+  std::string telephone;     // "03-5123-4567"
+  std::string freeCall;      // "0120-123-456"
+  std::string fax;           // empty for a shop without fax
+  std::string opens;         // "10:00"
+  std::string closes;        // "19:00"
+  std::string lastReception; // half an hour before closing: "18:30"
+  std::string lateCloses;    // closing on late evenings (Fridays, weekends): "20:00"
+  std::string lateLastReception;
+  std::string holidays;      // "毎週水曜日"
+  std::string notice;        // a temporary notice, or empty
+  std::string access;        // "新宿駅 東口より徒歩3分"
+  std::string company;       // the operating company
+  int parkingSpaces = 0;
+  std::uint32_t features = 0;  // Feature bits
+  std::string latitude;      // six decimals: "35.689512"
+  std::string longitude;
+  std::string updated;       // "2024-03-01 10:00:00"
+
+  bool Has(Feature feature) const { return (features & feature) != 0; }
+};
+
+class ShopDirectory {
+ public:
+  // Throws std::invalid_argument outside 0 to kMaxShopsPerPrefecture.
+  explicit ShopDirectory(int shopsPerPrefecture);
+
+  int ShopsPerPrefecture() const { return shopsPerPrefecture_; }
+
+  // Shop `number` (1 to ShopsPerPrefecture()) of `prefecture`.
+  Shop ShopAt(const Prefecture& prefecture, int number) const;
+  // The shop with a seven-digit id such as "1300042"; none when no shop has it.
+  std::optional<Shop> FindShop(std::string_view id) const;
+
+ private:
+  int shopsPerPrefecture_;
+};
+
+// A number in full-width digits: 12 gives "１２".
+std::string FullWidthNumber(int number);
+
+}  // namespace corvane::sample

@@ -1,0 +1,141 @@
+// corvane-sample-server as a process: the base address on its first line, HTTP and
+// HTTPS, the access log, its end on SIGTERM, and options it refuses.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace corvane::sample {
+namespace {
+
+using corvane::testing::Certificates;
+using corvane::testing::ReadBytes;
+using corvane::testing::TempDir;
+
+// The program with `arguments`, its standard output read through a pipe and its
+// standard error going to a file.
+class SampleProcess {
+ public:
+  SampleProcess(const std::vector<std::string>& arguments, const TempDir& folder) {
+    std::vector<std::string> argv = {CORVANE_SAMPLE_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> pointers;
+    for (auto& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("no pipe");
+    const std::string err = (folder / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int failed = posix_spawn(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    out_ = out[0];
+    if (failed != 0) throw std::runtime_error("corvane-sample-server could not be started");
+  }
+  ~SampleProcess() {
+    if (pid_ != 0) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+    close(out_);
+  }
+
+  // The first line of standard output, without its line end; what came before the
+  // output ended or ten seconds passed.
+  std::string FirstLine() {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{out_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      char c = 0;
+      if (read(out_, &c, 1) != 1 || c == '\n') break;
+      line += c;
+    }
+    return line;
+  }
+
+  void Signal(int signal) const { kill(pid_, signal); }
+
+  // The exit status; -1 when the process did not exit by itself.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+};
+
+TEST(SampleProgram, PrintsItsAddressServesAndEndsOnSigterm) {
+  for (const bool https : {false, true}) {
+    SCOPED_TRACE(https ? "HTTPS" : "HTTP");
+    TempDir folder;
+    std::vector<std::string> arguments = {"--shops-per-prefecture", "2", "--access-log",
+                                          (folder / "access.log").string()};
+    if (https) {
+      arguments.insert(arguments.end(), {"--cert", Certificates().server.certificate.string(),
+                                         "--key", Certificates().server.privateKey.string()});
+    }
+    SampleProcess server(arguments, folder);
+    const std::string base = server.FirstLine();
+    ASSERT_EQ(base.rfind(https ? "https://127.0.0.1:" : "http://127.0.0.1:", 0), 0u) << base;
+
+    httplib::Client client(base);
+    client.set_ca_cert_path(Certificates().caFile.string().c_str());
+    const std::string target = "/bin/wcm/au-com/storelocator.json?prefecture=13&locale=ja";
+    const auto answer = client.Get(target);
+    ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+    EXPECT_NE(answer->body.find("\"count\":2,"), std::string::npos);
+
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+    EXPECT_EQ(ReadBytes(folder / "access.log"), target + "\n");
+  }
+}
+
+TEST(SampleProgram, RefusesWhatItCannotServe) {
+  TempDir folder;
+  const std::vector<std::vector<std::string>> refused = {
+      {"--port", "65536"},
+      {"--shops-per-prefecture", "100000"},
+      {"--shops-per-prefecture", "many"},
+      {"--cert", Certificates().server.certificate.string()},
+      {"--port"},
+      {"--colour", "blue"},
+  };
+  for (const auto& arguments : refused) {
+    SCOPED_TRACE(arguments.front());
+    SampleProcess server(arguments, folder);
+    EXPECT_EQ(server.Wait(), 2);
+  }
+  SampleProcess unusableKey({"--cert", Certificates().server.certificate.string(), "--key",
+                             Certificates().rogueServer.privateKey.string()},
+                            folder);
+  EXPECT_EQ(unusableKey.Wait(), 1);
+  EXPECT_NE(ReadBytes(folder / "stderr").find("cannot load the certificate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::sample
