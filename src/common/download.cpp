@@ -238,6 +238,10 @@ DownloadResult Downloader::DownloadToFile(const std::string& url,
 
   DownloadResult result = session_->Fetch(url, agent, partFile);
   if (result.Stored()) {
+    // The older file goes first. Renaming over an existing file makes ext4 write the
+    // new file's data to disk before the rename (its guard for files replaced by
+    // rename), which would cost a disk write for every page of a run.
+    RemoveQuietly(file);
     std::error_code renameError;
     std::filesystem::rename(partFile, file, renameError);
     if (!renameError) return result;
