@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <iostream>
 #include <thread>
 
@@ -12,29 +11,27 @@
 namespace {
 
 // Waits for SIGINT or SIGTERM on a thread of its own and interrupts the run, which then
-// finishes its current shop and closes the file.
+// finishes its current shop and closes the file. SIGUSR1 from the destructor ends it.
 class SignalWatcher {
  public:
   explicit SignalWatcher(corvane::cli::CliRun& run) {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
     sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
     thread_ = std::thread([this, &run] {
-      const timespec tick{0, 200'000'000};
-      while (!done_) {
-        if (sigtimedwait(&signals_, nullptr, &tick) > 0) run.Interrupt();
-      }
+      int signal = 0;
+      while (sigwait(&signals_, &signal) == 0 && signal != SIGUSR1) run.Interrupt();
     });
   }
   ~SignalWatcher() {
-    done_ = true;
+    pthread_kill(thread_.native_handle(), SIGUSR1);
     thread_.join();
   }
 
  private:
   sigset_t signals_{};
-  std::atomic<bool> done_{false};
   std::thread thread_;
 };
 
