@@ -20,7 +20,11 @@ constexpr double kSearchLongitude = 135.5021556;
 std::string ShopName(const Shop& shop) { return "ソフトバンク" + shop.place; }
 
 std::string Flag(bool value) { return value ? "\"1\"" : "\"0\""; }
-std::string Quoted(std::string_view ascii) { return "\"" + std::string(ascii) + "\""; }
+std::string Quoted(std::string_view ascii) {
+  std::string quoted(1, '"');
+  quoted += ascii;
+  return quoted += '"';
+}
 
 // Kilometres from the search point, two decimals.
 std::string Distance(const Shop& shop) {
