@@ -163,15 +163,6 @@ int FakeAuService::Requests() const {
   return requests_;
 }
 
-bool AuCollectorFetches() {
-  static const bool fetches = [] {
-    FakeAuService service({"1"});
-    corvane::testing::RunCarrier(Carrier::Au, service.BaseUrl());
-    return service.Requests() > 0;
-  }();
-  return fetches;
-}
-
 int ClosedPort() {
   const int sock = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

@@ -120,9 +120,6 @@ class FakeAuService {
   serve::LocalServer server_;
 };
 
-// Whether the au collector fetches anything yet (it may still be a stub).
-bool AuCollectorFetches();
-
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
 

@@ -18,11 +18,6 @@ const char kCompleted[] = "情報の取得が完了しました。\n保存した
 
 std::string AuHeader() { return HeaderLine(Carrier::Au) + "\r\n"; }
 
-#define REQUIRE_AU_COLLECTOR()                                                \
-  if (!AuCollectorFetches()) {                                                \
-    GTEST_SKIP() << "the au collector does not fetch anything yet";           \
-  }
-
 class RunControl : public WindowTest {
  protected:
   // A run of au for 東京都 into `file`, to its end.
@@ -128,7 +123,6 @@ TEST_F(RunControl, FileThatCannotBeWrittenIsReportedInsteadOfACompletion) {
 }
 
 TEST_F(RunControl, UnreachableSiteIsReported) {
-  REQUIRE_AU_COLLECTOR();
   WriteIni(settings.Path(), "", "http://127.0.0.1:" + std::to_string(ClosedPort()));
   OpenWindow();
   RunToEnd(files / "out.csv");
@@ -139,7 +133,6 @@ TEST_F(RunControl, UnreachableSiteIsReported) {
 }
 
 TEST_F(RunControl, CompletedRunOffersToOpenTheFile) {
-  REQUIRE_AU_COLLECTOR();
   struct Case {
     const char* name;
     int answer;
@@ -185,7 +178,6 @@ TEST_F(RunControl, CompletedRunOffersToOpenTheFile) {
 }
 
 TEST_F(RunControl, CompletionTellsHowManyPagesFailed) {
-  REQUIRE_AU_COLLECTOR();
   FakeAuService service({"1", "2", "3"}, {"2", "3"});
   WriteIni(settings.Path(), "", service.BaseUrl());
   OpenWindow();
@@ -197,7 +189,6 @@ TEST_F(RunControl, CompletionTellsHowManyPagesFailed) {
 
 // Over HTTPS the service is trusted only through the file named by CaFile.
 TEST_F(RunControl, HttpsServiceNeedsItsTrustAnchor) {
-  REQUIRE_AU_COLLECTOR();
   FakeAuService service({"1"}, {}, /*tls=*/true);
   const std::string caLine = "CaFile=" + corvane::testing::Certificates().caFile.string() + "\n";
   const std::pair<std::string, const char*> cases[] = {
@@ -221,7 +212,6 @@ TEST_F(RunControl, HttpsServiceNeedsItsTrustAnchor) {
 class HeldRun : public RunControl {
  protected:
   void SetUp() override {
-    if (!AuCollectorFetches()) GTEST_SKIP() << "the au collector does not fetch anything yet";
     service.holdLists = true;
     WriteIni(settings.Path(), "", service.BaseUrl());
     OpenWindow();
