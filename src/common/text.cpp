@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -412,6 +413,14 @@ TextList ReadLines(const std::filesystem::path& file) {
     lines.emplace_back(bytes, start, bytes.size() - start);
   }
   return lines;
+}
+
+int ToInteger(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [parsed, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && parsed == end ? value : 0;
 }
 
 }  // namespace corvane::text

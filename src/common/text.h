@@ -17,6 +17,10 @@ using TextList = std::vector<std::string>;
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
+// The whole text as a decimal number with an optional sign; 0 when it is not one or
+// does not fit.
+int ToInteger(std::string_view text);
+
 // Removes every byte of value 0x20 or lower from both ends.
 std::string Trim(std::string_view text);
 

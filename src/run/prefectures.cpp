@@ -1,9 +1,9 @@
 #include "run/prefectures.h"
 
 #include <array>
-#include <charconv>
 
 #include "common/codepage.h"
+#include "common/text.h"
 
 namespace corvane {
 
@@ -26,14 +26,6 @@ const std::array<std::string, kPrefectureCount>& NamesSjis() {
   return names;
 }
 
-// The text as a decimal number, 0 when it is not one.
-int NumberOrZero(std::string_view text) {
-  int value = 0;
-  const auto end = text.data() + text.size();
-  const auto [parsed, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && parsed == end ? value : 0;
-}
-
 }  // namespace
 
 std::string_view PrefectureNameUtf8(int code) { return kNamesUtf8.at(code - 1); }
@@ -46,13 +38,13 @@ std::string PrefectureCode(int code) {
 }
 
 std::string PrefectureNameOfCode(std::string_view codeText) {
-  const int code = NumberOrZero(codeText);
+  const int code = text::ToInteger(codeText);
   if (code < 1 || code > kPrefectureCount) return {};
   return PrefectureName(code);
 }
 
 std::optional<int> ParsePrefecture(std::string_view codeOrName) {
-  if (const int code = NumberOrZero(codeOrName); code != 0 || codeOrName == "0") {
+  if (const int code = text::ToInteger(codeOrName); code != 0 || codeOrName == "0") {
     if (code >= 1 && code <= kPrefectureCount) return code;
     return std::nullopt;
   }

@@ -32,6 +32,17 @@ TEST(TextTrim, RemovesControlBytesAndBlanksAtBothEnds) {
   }
 }
 
+TEST(TextToInteger, ReadsAWholeDecimalNumberOrGivesZero) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"25", 25},  {"+25", 25}, {"-1", -1}, {"007", 7},        {"\"25\"", 0}, {"25}", 0},
+      {"1.0", 0},  {" 25", 0},  {"", 0},    {"+-5", 0},        {"+", 0},
+      {"2147483647", 2147483647},           {"2147483648", 0},
+  };
+  for (const auto& [text, number] : cases) {
+    EXPECT_EQ(ToInteger(text), number) << text;
+  }
+}
+
 TEST(TextFind, FindsExactBytesAtCharacterBoundaries) {
   struct Case {
     std::string text;

@@ -9,7 +9,6 @@
 // "fax_number" are followed by their values, and "fax_number" completes a shop.
 #include "collectors/docomo/docomo.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "common/codepage.h"
@@ -35,17 +34,6 @@ text::TextList FetchListItems(TMyThread& thread, const std::string& url) {
   return text::SplitQuotedItems(text::Trim(lines[0]));
 }
 
-// A whole text read as a decimal integer with an optional sign; 0 when it is not one
-// or does not fit.
-int ReadDecimal(std::string_view digits) {
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  int value = 0;
-  const char* end = digits.data() + digits.size();
-  const auto [stop, error] = std::from_chars(digits.data(), end, value);
-  if (digits.empty() || error != std::errc() || stop != end) return 0;
-  return value;
-}
-
 // The number of shops of the prefecture: the value of the first item that begins with
 // {"to, e.g. {"total":25 gives 25; 0 when there is no such item or no number in it.
 int ReadShopCount(TMyThread& thread, const text::TextList& items) {
@@ -54,7 +42,7 @@ int ReadShopCount(TMyThread& thread, const text::TextList& items) {
     if (text::StartsWith(trimmed, "{\"to")) {
       const std::size_t colon = text::Find(trimmed, ":");
       if (colon == text::npos) return 0;
-      return ReadDecimal(text::Trim(text::Remove(trimmed.substr(colon + 1), ",")));
+      return text::ToInteger(text::Trim(text::Remove(trimmed.substr(colon + 1), ",")));
     }
     if (thread.Terminated()) return 0;
   }

@@ -63,7 +63,7 @@ std::string SearchUrl(const std::string& baseUrl, std::string_view prefectureUtf
 int ReadShopCount(TMyThread& thread, const text::TextList& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (text::StartsWith(text::Trim(items[i]), kCountKeyPrefix)) {
-      return i + 1 < items.size() ? softbank::WholeNumber(softbank::PlainValue(items[i + 1])) : 0;
+      return i + 1 < items.size() ? text::ToInteger(softbank::PlainValue(items[i + 1])) : 0;
     }
     if (thread.Terminated()) break;
   }
@@ -83,7 +83,7 @@ void CollectSoftBank(TMyThread& thread) {
   std::string_view prefectureUtf8;
   if (state.PrefectureIndex >= 0 &&
       state.PrefectureIndex < static_cast<int>(state.PrefectureCodes.size())) {
-    const int code = softbank::WholeNumber(state.PrefectureCodes[state.PrefectureIndex]);
+    const int code = text::ToInteger(state.PrefectureCodes[state.PrefectureIndex]);
     if (code >= 1 && code <= kPrefectureCount) {
       state.PrefectureName = PrefectureName(code);
       prefectureUtf8 = PrefectureNameUtf8(code);

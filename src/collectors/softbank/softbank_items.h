@@ -12,8 +12,5 @@ namespace corvane::softbank {
 // removed, and trimmed again.
 std::string PlainValue(std::string_view item);
 
-// The whole number that a text spells (decimal digits, an optional sign), or 0 when it
-// is not one or does not fit.
-int WholeNumber(std::string_view text);
 
 }  // namespace corvane::softbank
