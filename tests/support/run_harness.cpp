@@ -3,9 +3,12 @@
 namespace corvane::testing {
 
 void RequestLog::Attach(httplib::Server& server) {
-  server.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+  // Recorded before the request is handled: a client that gives up before the answer
+  // has still asked.
+  server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
     std::lock_guard lock(mutex_);
     targets_.push_back(request.target);
+    return httplib::Server::HandlerResponse::Unhandled;
   });
 }
 
