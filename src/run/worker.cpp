@@ -27,21 +27,6 @@ TMyThread::TMyThread(RunRequest request, RunObserver& observer, Synchronizer syn
       synchronize_(std::move(synchronize)),
       downloader_(OptionsFor(request_, stopped_)) {}
 
-TMyThread::~TMyThread() {
-  if (thread_.joinable()) {
-    Terminate();
-    thread_.join();
-  }
-}
-
-void TMyThread::Start() {
-  thread_ = std::thread([this] { Execute(); });
-}
-
-void TMyThread::Join() {
-  if (thread_.joinable()) thread_.join();
-}
-
 void TMyThread::Execute() {
   const auto started = std::chrono::steady_clock::now();
   try {

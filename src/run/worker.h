@@ -1,4 +1,6 @@
-// The worker of one collection run, and the context every collector works in.
+// The worker of one collection run, and the context every collector works in. The front
+// end decides where Execute runs: the window on a thread of its own, the command line
+// and the tests on the calling thread.
 #pragma once
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "common/download.h"
 #include "common/text.h"
@@ -34,16 +35,10 @@ struct RunRequest {
 class TMyThread {
  public:
   TMyThread(RunRequest request, RunObserver& observer, Synchronizer synchronize = RunInline);
-  ~TMyThread();  // waits for a started thread
   TMyThread(const TMyThread&) = delete;
   TMyThread& operator=(const TMyThread&) = delete;
 
-  // Runs Execute on a thread of its own.
-  void Start();
-  // Waits until a started thread has returned.
-  void Join();
-
-  // The thread body: the run, the removal of the temporary file, the end report.
+  // The thread body, run on whichever thread the front end chose: the run, the removal of the temporary file, the end report.
   void Execute();
   // The run driver: the CSV file, the prefecture loop and the dispatch to a collector.
   void RunCollection();
@@ -88,7 +83,6 @@ class TMyThread {
   std::atomic<bool> stopped_{false};  // asked to stop, or a write failed
   std::mutex pauseMutex_;
   std::condition_variable pauseWake_;
-  std::thread thread_;
 };
 
 }  // namespace corvane

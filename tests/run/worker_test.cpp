@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "run/csv_file.h"
 #include "support/run_harness.h"
@@ -126,8 +127,7 @@ TEST(RunEnd, TheTemporaryFileIsRemovedAtTheEnd) {
   testing::WriteBytes(folder / "tmp.dat", "left by an earlier run");
   RunObserver observer;
   TMyThread worker(RequestIn(folder), observer);
-  worker.Start();
-  worker.Join();
+  std::thread([&worker] { worker.Execute(); }).join();
   EXPECT_FALSE(std::filesystem::exists(folder / "tmp.dat"));
   EXPECT_EQ(testing::ReadBytes(folder / "out.csv"), HeaderOnly(Carrier::Docomo));
 }
