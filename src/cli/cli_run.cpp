@@ -18,10 +18,14 @@ class ProgressPrinter : public RunObserver {
 
   void StepProgress(int, int) override { FinishLine(); }
 
+  // The status is converted to UTF-8 only when it is printed: at once on a terminal,
+  // otherwise only the last of each prefecture, and never when quiet.
   void ShowStatus(const std::string& statusText) override {
-    status_ = codepage::ToUtf8(statusText);
-    if (quiet_ || !terminal_) return;
-    err_ << '\r' << status_ << "\x1b[K" << std::flush;
+    if (quiet_) return;
+    if (terminal_) {
+      err_ << '\r' << codepage::ToUtf8(statusText) << "\x1b[K" << std::flush;
+    }
+    status_ = statusText;
   }
 
   void NotifyRunEnd(const RunOutcome&) override { FinishLine(); }
@@ -34,7 +38,7 @@ class ProgressPrinter : public RunObserver {
       if (terminal_) {
         err_ << '\n';
       } else {
-        err_ << status_ << '\n';
+        err_ << codepage::ToUtf8(status_) << '\n';
       }
       err_ << std::flush;
     }
@@ -44,7 +48,7 @@ class ProgressPrinter : public RunObserver {
   std::ostream& err_;
   bool terminal_;
   bool quiet_;
-  std::string status_;
+  std::string status_;  // the prefecture's last status, in code page 932
 };
 
 // A folder of its own for the run's downloads, so that runs can go side by side.
