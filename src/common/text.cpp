@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "common/codepage.h"
 
@@ -133,6 +133,34 @@ bool AllAscii8(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return (word & 0x8080808080808080ULL) == 0;
+}
+
+// The bytes of a file; empty when it does not exist, is not a file or cannot be read.
+std::string FileBytes(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size == 0) return {};
+  std::FILE* stream = std::fopen(file.c_str(), "rb");
+  if (stream == nullptr) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
+  std::fclose(stream);
+  return bytes;
+}
+
+// The end of the line that begins at `start`: the first CR or LF behind it, or the end
+// of the text. `next` is set to where the following line begins, behind the CR LF, CR or
+// LF that ends this one. Line ends are found with memchr, LF first, then a CR before it.
+std::size_t LineEnd(std::string_view text, std::size_t start, std::size_t& next) {
+  const std::size_t lf = std::min(text.find('\n', start), text.size());
+  const std::size_t cr = text.substr(start, lf - start).find('\r');
+  if (cr == npos) {
+    next = std::min(lf + 1, text.size());
+    return lf;
+  }
+  const std::size_t end = start + cr;
+  next = end + 1 == lf && lf < text.size() ? lf + 1 : end + 1;  // CR LF, or CR alone
+  return end;
 }
 
 }  // namespace
@@ -388,29 +416,22 @@ TextList SplitQuotedItems(std::string_view text) {
 
 TextList ReadLines(const std::filesystem::path& file) {
   TextList lines;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size == 0) {
-    return lines;  // no such file (or not a file), or nothing in it
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  std::string bytes = FileBytes(file);
+  if (bytes.empty()) return lines;
 
-  std::size_t start = 0;
-  for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
-    const char c = bytes[pos];
-    if (c == '\r' || c == '\n') {
-      lines.emplace_back(bytes, start, pos - start);
-      if (c == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') {
-        ++pos;
-      }
-      start = pos + 1;
-    }
+  const std::string_view view(bytes);
+  std::size_t next = 0;
+  std::size_t end = LineEnd(view, 0, next);
+  if (next == view.size()) {
+    // One line, as a search answer is: the file's bytes become the line, not a copy.
+    bytes.resize(end);
+    lines.push_back(std::move(bytes));
+    return lines;
   }
-  if (start < bytes.size()) {
-    lines.emplace_back(bytes, start, bytes.size() - start);
+  lines.emplace_back(view.substr(0, end));
+  for (std::size_t start = next; start < view.size(); start = next) {
+    end = LineEnd(view, start, next);
+    lines.emplace_back(view.substr(start, end - start));
   }
   return lines;
 }
