@@ -23,6 +23,8 @@ int ToInteger(std::string_view text);
 
 // Removes every byte of value 0x20 or lower from both ends.
 std::string Trim(std::string_view text);
+// The same, as a view into `text` instead of a copy.
+std::string_view TrimView(std::string_view text);
 
 // Position of the first occurrence of `pattern` that begins at a character boundary
 // at or after `from` (a boundary), comparing bytes exactly; npos when there is none.

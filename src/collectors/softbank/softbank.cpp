@@ -57,12 +57,22 @@ std::string SearchUrl(const std::string& baseUrl, std::string_view prefectureUtf
   return url;
 }
 
+// The items of the search answer: its first line, trimmed and cut at commas; none
+// without an answer. The answer is one line of JSON (1.35 MB for 1,000 shops) that
+// writes every non-ASCII character as a "\u" escape, so it is read as it is, without a
+// change of code page; the file's lines are released as soon as the items are cut.
+text::TextList SearchItems(TMyThread& thread, const std::string& url) {
+  const text::TextList lines = thread.FetchPage(url, true);
+  if (lines.empty()) return {};
+  return text::SplitQuotedItems(text::TrimView(lines.front()));
+}
+
 // The shop count: the value item behind the first item that begins with "item_"; 0
 // without such an item, without a value behind it, or when the run is asked to stop
 // before one is found.
 int ReadShopCount(TMyThread& thread, const text::TextList& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (text::StartsWith(text::Trim(items[i]), kCountKeyPrefix)) {
+    if (text::StartsWith(text::TrimView(items[i]), kCountKeyPrefix)) {
       return i + 1 < items.size() ? text::ToInteger(softbank::PlainValue(items[i + 1])) : 0;
     }
     if (thread.Terminated()) break;
@@ -90,14 +100,8 @@ void CollectSoftBank(TMyThread& thread) {
     }
   }
 
-  // The answer is one line of JSON that writes every non-ASCII character as a "\u"
-  // escape, so it is read as it is, without a change of code page.
-  const text::TextList lines = thread.FetchPage(SearchUrl(thread.BaseUrl(), prefectureUtf8), true);
-  if (lines.empty()) {
-    thread.ShowStatus();
-    return;
-  }
-  const text::TextList items = text::SplitQuotedItems(text::Trim(lines.front()));
+  const text::TextList items =
+      SearchItems(thread, SearchUrl(thread.BaseUrl(), prefectureUtf8));
   if (items.empty()) {
     thread.ShowStatus();
     return;
@@ -110,7 +114,7 @@ void CollectSoftBank(TMyThread& thread) {
   }
 
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i + 1 < items.size() && text::Trim(items[i]) == kShopStartKey) {
+    if (i + 1 < items.size() && text::TrimView(items[i]) == kShopStartKey) {
       BuildSoftBankRecord(thread, i, items);
       ++state.ShopDone;
       thread.ShowStatus();
