@@ -73,10 +73,13 @@ using RowFields = decltype(RunState::RowFields);
 
 // The items of the first line of a downloaded JSON answer. In a JSON text on one line a
 // member whose quoted name follows a comma becomes an item holding the bare name, and
-// its value the next item, beginning with the colon.
-text::TextList FirstLineItems(const text::TextList& lines) {
+// its value the next item, beginning with the colon. The downloaded lines are released
+// once the first line is converted, before it is cut.
+text::TextList FirstLineItems(text::TextList&& lines) {
   if (lines.empty()) return {};
-  return text::SplitQuotedItems(text::Utf8ToShiftJis(text::Trim(lines[0])));
+  const std::string line = text::Utf8ToShiftJis(text::TrimView(lines.front()));
+  lines = text::TextList();
+  return text::SplitQuotedItems(line);
 }
 
 // A value item such as `:"1234"` without its colon-quote pairs and quotes: `1234`.
@@ -152,6 +155,22 @@ void ReadMember(TMyThread& thread, const text::TextList& items, std::size_t j) {
   }
 }
 
+// The shop numbers of the prefecture's list at `url`, in answer order, duplicates
+// kept: the value behind every "shopNo" item. The list answer (195 bytes a shop) and its
+// items are released when this returns, before any shop is fetched.
+text::TextList ListShopNumbers(TMyThread& thread, const std::string& url) {
+  // Only the records of the shops are followed by the run's pause, not the list.
+  const text::TextList items = FirstLineItems(thread.FetchPage(url, false));
+  text::TextList shopNumbers;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 < items.size() && text::TrimView(items[i]) == "shopNo") {
+      shopNumbers.push_back(Unquote(items[i + 1]));
+    }
+    if (thread.Terminated()) break;
+  }
+  return shopNumbers;
+}
+
 }  // namespace
 
 void CollectAu(TMyThread& thread) {
@@ -162,16 +181,7 @@ void CollectAu(TMyThread& thread) {
   const std::string& code = state.PrefectureCodes[state.PrefectureIndex];
   const std::string url =
       thread.BaseUrl() + std::string(kStoreLocatorPath) + "?prefecture=" + code + "&locale=ja";
-  // Only the records of the shops are followed by the run's pause, not the list.
-  const text::TextList items = FirstLineItems(thread.FetchPage(url, false));
-
-  text::TextList shopNumbers;  // in answer order, duplicates kept
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i + 1 < items.size() && text::Trim(items[i]) == "shopNo") {
-      shopNumbers.push_back(Unquote(items[i + 1]));
-    }
-    if (thread.Terminated()) break;
-  }
+  const text::TextList shopNumbers = ListShopNumbers(thread, url);
 
   if (shopNumbers.empty() || thread.Terminated()) {
     thread.ShowStatus();
