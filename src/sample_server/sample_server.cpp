@@ -48,10 +48,6 @@ void AnswerBadRequest(httplib::Response& response) {
 SampleServer::SampleServer(const SampleOptions& options)
     : directory_(options.shopsPerPrefecture), server_(options.tls) {
   httplib::Server& routes = server_.Routes();
-  // The headers and the body of an answer leave in two writes; without this the second
-  // waits for the client's delayed acknowledgement of the first, some 40 ms a page on a
-  // connection that is kept open.
-  routes.set_tcp_nodelay(true);
   AddDocomoRoutes(routes);
   AddAuRoutes(routes);
   AddSoftBankRoutes(routes);

@@ -53,6 +53,10 @@ LocalServer::LocalServer(const std::optional<TlsFiles>& tls)
   server_->set_keep_alive_max_count(kKeepAliveRequests);
   server_->set_keep_alive_timeout(kKeepAliveSeconds);
   server_->set_socket_options(ReuseAddressOnly);
+  // An answer's headers and body leave in two writes; with Nagle's algorithm on, the
+  // second waits for the client's delayed acknowledgement of the first, some 40 ms a
+  // request on a connection that is kept open.
+  server_->set_tcp_nodelay(true);
 }
 
 LocalServer::~LocalServer() { Stop(); }
