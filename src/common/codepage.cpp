@@ -3,8 +3,10 @@
 #include <iconv.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace corvane::codepage {
@@ -48,33 +50,49 @@ struct Form {
   char bytes[2] = {};
 };
 
-using EncodeTable = std::array<Form, 0x10000>;
-
-// Every BMP code unit converted once. glibc's CP932 also takes the look-alikes that
-// Windows text often carries (WAVE DASH, MINUS SIGN, the Latin-1 cent, pound and not
-// signs, YEN SIGN, OVERLINE, ...) to their code page 932 counterparts, so they do too.
-std::unique_ptr<const EncodeTable> BuildEncodeTable() {
-  auto table = std::make_unique<EncodeTable>();
-  Converter converter("CP932", "UTF-16LE");
-  for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
-    if (unit >= 0xD800 && unit <= 0xDFFF) {
-      continue;  // half of a surrogate pair: no character on its own
-    }
-    const char input[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-    char output[8];
-    const std::size_t size = converter.Convert(input, sizeof input, output, sizeof output);
-    if (size == 1 || size == 2) {
-      Form& form = (*table)[unit];
-      form.size = static_cast<unsigned char>(size);
-      form.bytes[0] = output[0];
-      form.bytes[1] = output[1];
-    }
+// The form of every BMP code unit, converted a block of 256 units at a time, the first
+// time a unit of the block is looked up: a run's text touches a few dozen of the 256
+// blocks, and one iconv call per unit for all 65,536 took most of a short run's CPU.
+// glibc's CP932 also takes the look-alikes that Windows text often carries (WAVE DASH,
+// MINUS SIGN, the Latin-1 cent, pound and not signs, YEN SIGN, OVERLINE, ...) to their
+// code page 932 counterparts, so they do too. Safe to use from several threads.
+class EncodeTable {
+ public:
+  const Form& operator[](std::uint16_t unit) {
+    const unsigned block = unit >> 8;
+    if (!built_[block].load(std::memory_order_acquire)) Build(block);
+    return forms_[unit];
   }
-  return table;
-}
 
-const EncodeTable& Encoding() {
-  static const std::unique_ptr<const EncodeTable> table = BuildEncodeTable();
+ private:
+  void Build(unsigned block) {
+    std::lock_guard lock(mutex_);
+    if (built_[block].load(std::memory_order_relaxed)) return;
+    for (std::uint32_t unit = block << 8; unit <= (block << 8 | 0xFF); ++unit) {
+      if (unit >= 0xD800 && unit <= 0xDFFF) {
+        continue;  // half of a surrogate pair: no character on its own
+      }
+      const char input[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+      char output[8];
+      const std::size_t size = converter_.Convert(input, sizeof input, output, sizeof output);
+      if (size == 1 || size == 2) {
+        Form& form = forms_[unit];
+        form.size = static_cast<unsigned char>(size);
+        form.bytes[0] = output[0];
+        form.bytes[1] = output[1];
+      }
+    }
+    built_[block].store(true, std::memory_order_release);
+  }
+
+  Converter converter_{"CP932", "UTF-16LE"};
+  std::mutex mutex_;  // guards the converter and the building of a block
+  std::array<std::atomic<bool>, 0x100> built_{};
+  std::array<Form, 0x10000> forms_{};
+};
+
+EncodeTable& Encoding() {
+  static const std::unique_ptr<EncodeTable> table = std::make_unique<EncodeTable>();
   return *table;
 }
 
@@ -192,13 +210,14 @@ std::string FromCodeUnit(std::uint16_t unit) {
 }
 
 std::string Sjis(std::string_view utf8) {
-  const EncodeTable& table = Encoding();
+  EncodeTable& table = Encoding();
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     const char32_t codePoint = NextCodePoint(utf8, pos);
-    const Form form = codePoint <= 0xFFFF ? table[codePoint] : Form{};
+    const Form form =
+        codePoint <= 0xFFFF ? table[static_cast<std::uint16_t>(codePoint)] : Form{};
     if (form.size == 0) {
       out.push_back('?');
     } else {
