@@ -191,11 +191,19 @@ std::string ReplaceAll(std::string_view text, std::string_view pattern,
   if (pattern.empty()) {
     return std::string(text);
   }
+  // A pattern that begins with a byte below 0x40 (no letter, never a trail byte) can
+  // only match where that byte stands, and wherever it stands a character begins: the
+  // text is searched for it with memchr instead of walked character by character.
+  const bool searchFirstByte = ByteAt(pattern, 0) < 0x40;
   std::string result;
   result.reserve(text.size());
   std::size_t copied = 0;  // the text before this position is in the result
   std::size_t pos = 0;     // always a character boundary
   while (pos < text.size()) {
+    if (searchFirstByte) {
+      pos = text.find(pattern.front(), pos);
+      if (pos == npos) break;
+    }
     if (MatchesIgnoringCase(text, pos, pattern)) {
       result.append(text.substr(copied, pos - copied));
       result.append(replacement);
