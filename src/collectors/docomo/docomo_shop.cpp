@@ -14,6 +14,7 @@
 //   <td>                                              line two below holds "○"
 //   ○</td>
 #include <algorithm>
+#include <string_view>
 
 #include "collectors/docomo/docomo.h"
 #include "common/codepage.h"
@@ -43,8 +44,8 @@ constexpr int kPageUrlField = 12;
 constexpr std::size_t kTitleBlockEnd = 20;
 
 // A line trimmed, decoded, stripped of its tags and trimmed again.
-std::string CleanedText(const std::string& line) {
-  return text::Trim(text::StripTags(text::Utf8ToShiftJis(text::Trim(line))));
+std::string CleanedText(std::string_view line) {
+  return text::Trim(text::StripTags(text::Utf8ToShiftJis(text::TrimView(line))));
 }
 
 // The field a title block fills, or -1 for a title the page may hold but we do not read.
@@ -60,7 +61,7 @@ int TitleField(const std::string& title) {
 
 // Whether a value line ends its title block before it is read.
 bool EndsTitleBlock(const std::string& line, bool address) {
-  const std::string trimmed = text::Trim(line);
+  const std::string_view trimmed = text::TrimView(line);
   if (trimmed.substr(std::min<std::size_t>(1, trimmed.size()), 3) == "/di") return true;
   return address && text::Contains(line, "-tel");
 }
@@ -77,7 +78,7 @@ void ReadTitleBlock(TMyThread& thread, const text::TextList& lines, std::size_t 
     if (thread.Terminated() || j + k + 1 >= lines.size()) break;
     const std::string& line = lines[j + k];
     if (EndsTitleBlock(line, address)) break;
-    std::string part = text::Utf8ToShiftJis(text::Trim(line));
+    std::string part = text::Utf8ToShiftJis(text::TrimView(line));
     part = text::ReplaceAll(text::ReplaceAll(part, "<br>", " "), "</span>", " ");
     part = text::Trim(text::StripTags(part));
     if (part.empty()) continue;
@@ -103,7 +104,7 @@ void ReadTelephones(TMyThread& thread, const std::string& line) {
 
 // href="...?latlong=35.68,139.76&...": the first query parameter, split at its first ",".
 void ReadMapPosition(TMyThread& thread, const std::string& line) {
-  std::string query = text::Utf8ToShiftJis(text::Trim(line));
+  std::string query = text::Utf8ToShiftJis(text::TrimView(line));
   const std::size_t question = text::Find(query, "?");
   if (question == text::npos) return;
   query = query.substr(question + 1);
@@ -131,7 +132,7 @@ void ReadFacility(const text::TextList& lines, std::size_t j, std::string& facil
   std::string name = text::Remove(header, kNote);
   if (name == kFree || header == kPaidWithNote) name = kParking + name;
   if (j + 2 >= lines.size()) return;
-  if (!text::Contains(text::Utf8ToShiftJis(text::Trim(lines[j + 2])), kPresent)) return;
+  if (!text::Contains(text::Utf8ToShiftJis(text::TrimView(lines[j + 2])), kPresent)) return;
   if (!facilities.empty()) facilities += kSeparator;
   facilities += name;
 }
@@ -151,7 +152,8 @@ void CollectDocomoShop(TMyThread& thread, const std::string& shopCode,
   auto& fields = thread.State().RowFields;
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const std::string& line = lines[j];
-    const std::string head = text::Trim(line).substr(0, 3);
+    // The first three characters of the trimmed line, looked at without a copy.
+    const std::string_view head = text::TrimView(line).substr(0, 3);
     if (head == "<h1") {
       fields[kNameField] = CleanedText(line);
     } else if (head == "<p ") {
