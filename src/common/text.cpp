@@ -142,6 +142,9 @@ std::string FileBytes(const std::filesystem::path& file) {
   if (error || size == 0) return {};
   std::FILE* stream = std::fopen(file.c_str(), "rb");
   if (stream == nullptr) return {};
+  // Unbuffered, the whole file comes in one read straight into the string, without a
+  // stream buffer to allocate and fill first.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
   std::fclose(stream);
