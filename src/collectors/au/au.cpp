@@ -85,7 +85,7 @@ text::TextList FirstLineItems(text::TextList&& lines) {
 // A value item such as `:"1234"` without its colon-quote pairs and quotes: `1234`.
 // A value without quotes keeps its colon (`:1234`).
 std::string Unquote(std::string_view item) {
-  return text::Remove(text::Remove(text::Trim(item), ":\""), "\"");
+  return text::Remove(text::Remove(text::TrimView(item), ":\""), "\"");
 }
 
 // The value of a record member: its value item unquoted and trimmed.
@@ -113,7 +113,7 @@ int MarkFirstService(RowFields& fields, std::string_view item) {
   const std::size_t labelStart = open + 2;
   const std::size_t labelEnd = text::Find(item, "\"", labelStart);
   if (labelEnd == text::npos) return -1;
-  return MarkService(fields, text::Trim(item.substr(labelStart, labelEnd - labelStart)),
+  return MarkService(fields, text::TrimView(item.substr(labelStart, labelEnd - labelStart)),
                      item.substr(labelEnd + 1));
 }
 
@@ -128,14 +128,14 @@ void ReadServices(TMyThread& thread, const text::TextList& items, std::size_t j)
   for (std::size_t k = 2; k <= kLastServiceOffset; ++k) {
     if (thread.Terminated()) return;
     if (j + k + 1 >= items.size()) return;  // a label needs a value item behind it
-    const int field = MarkService(fields, text::Trim(items[j + k]), items[j + k + 1]);
+    const int field = MarkService(fields, text::TrimView(items[j + k]), items[j + k + 1]);
     if (field == kKidsCornerField) return;
   }
 }
 
 // Fills the line from the member whose name is item j, if it is one that is read.
 void ReadMember(TMyThread& thread, const text::TextList& items, std::size_t j) {
-  const std::string name = text::Trim(items[j]);
+  const std::string_view name = text::TrimView(items[j]);
   for (const Member& member : kMembers) {
     if (!NameFits(member, name)) continue;
     if (j + 1 >= items.size()) return;  // a name without a value item stores nothing
