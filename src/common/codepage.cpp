@@ -65,7 +65,8 @@ class EncodeTable {
   }
 
  private:
-  void Build(unsigned block) {
+  // Kept out of line, so that a look-up stays a few instructions.
+  [[gnu::noinline]] void Build(unsigned block) {
     std::lock_guard lock(mutex_);
     if (built_[block].load(std::memory_order_relaxed)) return;
     for (std::uint32_t unit = block << 8; unit <= (block << 8 | 0xFF); ++unit) {
@@ -91,8 +92,13 @@ class EncodeTable {
   std::array<Form, 0x10000> forms_{};
 };
 
+// Out of line for the same reason: the table opens its converter when it is made.
+[[gnu::noinline]] std::unique_ptr<EncodeTable> MakeEncodeTable() {
+  return std::make_unique<EncodeTable>();
+}
+
 EncodeTable& Encoding() {
-  static const std::unique_ptr<EncodeTable> table = std::make_unique<EncodeTable>();
+  static const std::unique_ptr<EncodeTable> table = MakeEncodeTable();
   return *table;
 }
 
