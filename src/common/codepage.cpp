@@ -153,48 +153,6 @@ const DecodeTable& Decoding() {
   return *table;
 }
 
-// The next character of UTF-8 text, read leniently: a byte that does not start a
-// well-formed sequence is taken alone and gives U+FFFD.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
-  const unsigned char first = byte(pos);
-  std::size_t size = 0;
-  char32_t codePoint = 0;
-  char32_t smallest = 0;
-  if (first < 0x80) {
-    ++pos;
-    return first;
-  } else if (first >= 0xC2 && first <= 0xDF) {
-    size = 2, codePoint = first & 0x1F, smallest = 0x80;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    size = 3, codePoint = first & 0x0F, smallest = 0x800;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    size = 4, codePoint = first & 0x07, smallest = 0x10000;
-  } else {
-    ++pos;
-    return kReplacement;
-  }
-  if (utf8.size() - pos < size) {
-    ++pos;
-    return kReplacement;
-  }
-  for (std::size_t k = 1; k < size; ++k) {
-    const unsigned char next = byte(pos + k);
-    if ((next & 0xC0) != 0x80) {
-      ++pos;
-      return kReplacement;
-    }
-    codePoint = codePoint << 6 | (next & 0x3F);
-  }
-  if (codePoint < smallest || codePoint > 0x10FFFF ||
-      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    ++pos;
-    return kReplacement;
-  }
-  pos += size;
-  return codePoint;
-}
-
 void AppendUtf8(char16_t unit, std::string& out) {
   if (unit < 0x80) {
     out.push_back(static_cast<char>(unit));
@@ -221,9 +179,11 @@ std::string Sjis(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const char32_t codePoint = NextCodePoint(utf8, pos);
-    const Form form =
-        codePoint <= 0xFFFF ? table[static_cast<std::uint16_t>(codePoint)] : Form{};
+    const std::optional<char32_t> codePoint = NextUtf8CodePoint(utf8, pos);
+    if (!codePoint) ++pos;  // a malformed byte is taken alone
+    const Form form = codePoint && *codePoint <= 0xFFFF
+                          ? table[static_cast<std::uint16_t>(*codePoint)]
+                          : Form{};
     if (form.size == 0) {
       out.push_back('?');
     } else {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,42 @@ namespace corvane::codepage {
 // string when the character has no form in code page 932 (a lone surrogate half
 // included). U+0000 gives one zero byte.
 std::string FromCodeUnit(std::uint16_t unit);
+
+// The UTF-8 character at `pos`, moving `pos` past it; nothing, with `pos` unchanged, when
+// the bytes there are not well-formed UTF-8: a byte that cannot begin a sequence, a
+// missing continuation byte, an overlong form, an encoded surrogate half, or a code
+// point beyond U+10FFFF.
+inline std::optional<char32_t> NextUtf8CodePoint(std::string_view utf8, std::size_t& pos) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(utf8[at]); };
+  const unsigned char first = byte(pos);
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  char32_t smallest = 0;
+  if (first < 0x80) {
+    ++pos;
+    return first;
+  } else if (first >= 0xC2 && first <= 0xDF) {
+    length = 2, codePoint = first & 0x1F, smallest = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3, codePoint = first & 0x0F, smallest = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4, codePoint = first & 0x07, smallest = 0x10000;
+  } else {
+    return std::nullopt;  // a continuation byte, an always-overlong 0xC0/0xC1, or 0xF5 up
+  }
+  if (utf8.size() - pos < length) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = byte(pos + k);
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    codePoint = codePoint << 6 | (next & 0x3F);
+  }
+  if (codePoint < smallest || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  pos += length;
+  return codePoint;
+}
 
 // Converts well-formed UTF-8 to code page 932; a character without a form becomes "?".
 // Meant for literals and front-end text, not for downloaded lines (see Utf8ToShiftJis).

@@ -330,42 +330,22 @@ std::string Utf8ToShiftJis(std::string_view bytes) {
       out += 8;
       pos += 8;
     }
+    if (pos == size) {
+      break;
+    }
     const unsigned char first = ByteAt(bytes, pos);
     if (first < 0x80) {
       *out++ = static_cast<char>(first);
       ++pos;
       continue;
     }
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t smallest = 0;
-    if (first >= 0xC2 && first <= 0xDF) {
-      length = 2, codePoint = first & 0x1F, smallest = 0x80;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      length = 3, codePoint = first & 0x0F, smallest = 0x800;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      length = 4, codePoint = first & 0x07, smallest = 0x10000;
-    } else {
-      return {};  // a continuation byte, an always-overlong 0xC0/0xC1, or 0xF5 and above
-    }
-    if (size - pos < length) {
+    const std::optional<char32_t> codePoint = codepage::NextUtf8CodePoint(bytes, pos);
+    if (!codePoint) {
       return {};
     }
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = ByteAt(bytes, pos + k);
-      if ((next & 0xC0) != 0x80) {
-        return {};
-      }
-      codePoint = codePoint << 6 | (next & 0x3F);
-    }
-    if (codePoint < smallest || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-      return {};  // overlong, beyond Unicode, or an encoded surrogate half
-    }
-    pos += length;
     const std::string form =
-        codePoint <= 0xFFFF ? codepage::FromCodeUnit(static_cast<std::uint16_t>(codePoint))
-                            : std::string();
+        *codePoint <= 0xFFFF ? codepage::FromCodeUnit(static_cast<std::uint16_t>(*codePoint))
+                             : std::string();
     if (form.empty()) {
       *out++ = '?';
     } else {

@@ -220,6 +220,8 @@ TEST(TextUtf8ToShiftJis, ConvertsWellFormedUtf8) {
       {"\xE2\x88\x92", "\x81\x7C"},                // MINUS SIGN
       {"\xC2\xA5", "\x5C"},                        // YEN SIGN
       {"0123456789abcdef東", "0123456789abcdef" + Sj("東")},
+      {"abcdefgh", "abcdefgh"},                    // ASCII to the end, eight at a time
+      {"0123456789abcdef", "0123456789abcdef"},
       {"\xDF\xBF", "?"},                           // U+07FF, largest two-byte form
       {"\xEF\xBF\xBF", "?"},                       // U+FFFF
       {"\xF4\x8F\xBF\xBF", "?"},                   // U+10FFFF
