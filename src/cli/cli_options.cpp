@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "common/text.h"
+
 namespace corvane::cli {
 
 namespace {
@@ -36,7 +38,7 @@ bool ParsePrefectureList(const std::string& list, std::array<bool, kPrefectureCo
   std::string entry;
   bool any = false;
   while (std::getline(entries, entry, ',')) {
-    const auto code = ParsePrefecture(entry);
+    const auto code = ParsePrefecture(text::TrimView(entry));
     if (!code) {
       error = "unknown prefecture '" + entry + "' (use 01 to 47, a name such as 東京都, or all)";
       return false;

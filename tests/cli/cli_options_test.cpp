@@ -46,7 +46,7 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
 
 TEST(CliOptions, PrefecturesFollowCodeOrderAndANameGivenTwiceCountsOnce) {
   const auto parsed = ParseCommandLine(
-      {"--carrier", "SoftBank", "--prefectures", "27,13,東京都,01", "--output=shops.txt",
+      {"--carrier", "SoftBank", "--prefectures", "27, 13,東京都 ,01", "--output=shops.txt",
        "--pause-ms=0", "--softbank-url", "https://127.0.0.1:8443/", "--quiet"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const auto& request = parsed.options->request;
