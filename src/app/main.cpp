@@ -10,10 +10,13 @@
 #include <wx/utils.h>
 
 #include "app/dialogs.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/settings.h"
 
 namespace {
+
+// The name of the single-instance guard, shared with every earlier version.
+constexpr char kInstanceGuardName[] = "tenvoshop_csv";
 
 bool anotherInstanceRunning = false;
 
@@ -27,9 +30,9 @@ class CorvaneApp : public wxApp {
       return false;
     }
     auto dialogs = std::make_shared<corvane::app::WxDialogs>();
-    auto* frame = new corvane::app::TFrmMain(corvane::app::SettingsFolder(), dialogs);
-    dialogs->SetOwner(frame);
-    frame->Show();
+    auto* window = new corvane::app::MainWindow(corvane::app::SettingsFolder(), dialogs);
+    dialogs->SetOwner(window);
+    window->Show();
     return true;
   }
 
@@ -52,7 +55,7 @@ class CorvaneApp : public wxApp {
   }
 
  private:
-  // The guard is a lock file "tenvoshop_csv" in the user's runtime folder, or in the
+  // The guard is a lock file named kInstanceGuardName in the user's runtime folder, or in the
   // home folder where there is none. A guard that cannot be made does not keep the
   // program from starting.
   bool AnotherInstanceRunning() {
@@ -60,7 +63,7 @@ class CorvaneApp : public wxApp {
     wxString folder;
     if (!wxGetEnv("XDG_RUNTIME_DIR", &folder) || folder.empty()) folder = wxGetHomeDir();
     instanceGuard_ = std::make_unique<wxSingleInstanceChecker>();
-    return instanceGuard_->Create("tenvoshop_csv", folder) &&
+    return instanceGuard_->Create(kInstanceGuardName, folder) &&
            instanceGuard_->IsAnotherRunning();
   }
 

@@ -9,13 +9,21 @@
 #include <wx/utils.h>
 
 #include "app/dialogs.h"
+#include "carriers/carriers.h"
+#include "common/url.h"
 
 namespace corvane::app {
 
 namespace {
 
+// The section the window writes, and its keys: the carrier's position among the radio
+// buttons, and one "1" or "0" per prefecture.
 const wxString kConfigSection = "/Config/";
+const wxString kCarrierKey = "SelShop";
+const wxString kPrefecturesKey = "SelArea";
+// The section only ever read: a base address per carrier, and extra trust anchors.
 const wxString kHostsSection = "/Hosts/";
+const wxString kCaFileKey = "CaFile";
 
 // The file as a profile file: plain values, no escapes, no environment variables. Its
 // bytes are taken one for one (Latin-1), so that text in any code page, such as
@@ -59,20 +67,20 @@ std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile) {
   wxLogNull quiet;
   const auto config = OpenProfile(iniFile);
   SavedChoices choices;
-  long selShop = 0;
-  if (config->Read(kConfigSection + "SelShop", wxString()).ToLong(&selShop)) {
-    choices.selShop = selShop;
+  long carrier = 0;
+  if (config->Read(kConfigSection + kCarrierKey, wxString()).ToLong(&carrier)) {
+    choices.carrier = carrier;
   }
-  choices.selArea = config->Read(kConfigSection + "SelArea", wxString()).mb_str(wxConvISO8859_1);
+  choices.prefectures = config->Read(kConfigSection + kPrefecturesKey, wxString()).mb_str(wxConvISO8859_1);
   return choices;
 }
 
 bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choices) {
   wxLogNull quiet;
   const auto config = OpenProfile(iniFile);
-  const bool written = config->Write(kConfigSection + "SelShop", choices.selShop) &&
-                       config->Write(kConfigSection + "SelArea",
-                                     wxString(choices.selArea.c_str(), wxConvISO8859_1)) &&
+  const bool written = config->Write(kConfigSection + kCarrierKey, choices.carrier) &&
+                       config->Write(kConfigSection + kPrefecturesKey,
+                                     wxString(choices.prefectures.c_str(), wxConvISO8859_1)) &&
                        config->Flush();
   // Nothing is left to write on destruction, whether the flush worked or not.
   config->DisableAutoSave();
@@ -85,15 +93,14 @@ HostSettings ReadHostSettings(const std::filesystem::path& iniFile) {
   if (!std::filesystem::exists(iniFile, ignored)) return settings;
   wxLogNull quiet;
   const auto config = OpenProfile(iniFile);
-  static constexpr std::pair<const char*, Carrier> kKeys[] = {
-      {"Docomo", Carrier::Docomo}, {"Au", Carrier::Au}, {"SoftBank", Carrier::SoftBank}};
-  for (const auto& [key, carrier] : kKeys) {
+  for (const Carrier& carrier : Carriers()) {
+    const wxString key = wxString::FromUTF8(carrier.hostsKey.data(), carrier.hostsKey.size());
     const wxString value = config->Read(kHostsSection + key, wxString());
-    if (const auto base = NormalizeBaseUrl(std::string(value.mb_str(wxConvISO8859_1)))) {
-      settings.endpoints.For(carrier) = *base;
+    if (const auto base = url::NormalizeBaseUrl(std::string(value.mb_str(wxConvISO8859_1)))) {
+      settings.baseUrls[carrier.key] = *base;
     }
   }
-  const wxString caFile = config->Read(kHostsSection + "CaFile", wxString());
+  const wxString caFile = config->Read(kHostsSection + kCaFileKey, wxString());
   if (!caFile.empty()) {
     const std::string bytes(caFile.mb_str(wxConvISO8859_1));
     settings.caFile = iniFile.parent_path() / std::filesystem::path(bytes);

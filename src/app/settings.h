@@ -13,19 +13,22 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
-
-#include "run/carrier.h"
+#include <string_view>
 
 namespace corvane::app {
 
+// The settings file, in the settings folder.
 inline constexpr char kIniFileName[] = "qmr.ini";
-inline constexpr char kTempFileName[] = "tmp.dat";
-// Names the folder of qmr.ini and tmp.dat, in place of the rule below.
+// The download file that earlier versions kept beside the settings file; a run removes
+// one that was left behind.
+inline constexpr char kOldDownloadFileName[] = "tmp.dat";
+// Names the settings folder, in place of the rule below.
 inline constexpr char kSettingsDirVariable[] = "CORVANE_SETTINGS_DIR";
 
-// The folder of qmr.ini and tmp.dat: $CORVANE_SETTINGS_DIR when it is set; else the
+// The folder of qmr.ini: $CORVANE_SETTINGS_DIR when it is set; else the
 // folder of the executable when it can be written; else the user's configuration folder
 // (see SettingsFolderBeside).
 std::filesystem::path SettingsFolder();
@@ -36,8 +39,8 @@ std::filesystem::path SettingsFolderBeside(const std::filesystem::path& programF
 
 // The choices as they stand in the section Config.
 struct SavedChoices {
-  long selShop = 0;    // 0 when missing or not a number
-  std::string selArea;  // empty when missing
+  long carrier = 0;         // SelShop: the carrier's position; 0 when missing or not a number
+  std::string prefectures;  // SelArea: "1" or "0" per prefecture; empty when missing
 };
 
 // Nothing when the file does not exist.
@@ -47,11 +50,11 @@ std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile);
 // file. False when the file could not be written; nothing is reported to the user.
 bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choices);
 
-// What a run takes from the section Hosts: the carriers' base addresses (defaults where
-// a key is missing or not scheme://host[:port]) and the extra trust anchors (a relative
-// name counts from the settings file's folder).
+// What a run takes from the section Hosts: the carriers' base addresses, by carrier key,
+// where a key names a usable scheme://host[:port], and the extra trust anchors (a
+// relative name counts from the settings file's folder).
 struct HostSettings {
-  Endpoints endpoints;
+  std::map<std::string_view, std::string> baseUrls;
   std::filesystem::path caFile;
 };
 HostSettings ReadHostSettings(const std::filesystem::path& iniFile);

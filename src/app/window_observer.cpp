@@ -1,13 +1,10 @@
 #include "app/window_observer.h"
 
 #include <wx/window.h>
-#include <wx/appprogress.h>
 #include <wx/event.h>
-#include <wx/gauge.h>
 #include <wx/thread.h>
 
-#include "app/main_frame.h"
-#include "common/codepage.h"
+#include "app/main_window.h"
 
 namespace corvane::app {
 
@@ -35,7 +32,7 @@ void UiSynchronizer::Synchronize(const std::function<void()>& procedure) {
 
 void UiSynchronizer::RunPosted(const std::shared_ptr<std::promise<void>>& done,
                                const std::function<void()>& procedure) {
-  // Releases the worker however the procedure ends, also when it throws.
+  // Releases the run however the procedure ends, also when it throws.
   struct Release {
     UiSynchronizer& self;
     const std::shared_ptr<std::promise<void>>& done;
@@ -48,7 +45,7 @@ void UiSynchronizer::RunPosted(const std::shared_ptr<std::promise<void>>& done,
   };
   {
     std::lock_guard lock(mutex_);
-    if (waiting_ != done) return;  // closed meanwhile: the worker has gone on
+    if (waiting_ != done) return;  // closed meanwhile: the run has gone on
   }
   Release release{*this, done};
   procedure();
@@ -83,32 +80,21 @@ Synchronizer UiSynchronizer::AsSynchronizer() {
   };
 }
 
-bool WindowObserver::IsCurrent() const { return frame_.IsCurrentWorker(worker_); }
-
-void WindowObserver::SetupProgress(int maximum) {
-  if (!IsCurrent()) return;
-  frame_.prgBar->SetValue(0);
-  frame_.prgBar->SetRange(maximum);
+void WindowObserver::RunStarted(int prefectureCount) {
+  window_.OnRunStarted(run_, prefectureCount);
 }
 
-void WindowObserver::StepProgress(int position, int maximum) {
-  if (!IsCurrent()) return;
-  frame_.prgBar->SetValue(position);
-  frame_.prgBar->Update();
-  if (frame_.TaskbarAvailable) {
-    frame_.Taskbar().SetRange(maximum);
-    frame_.Taskbar().SetValue(position);
-  }
+void WindowObserver::PrefectureStarted(int position, int prefectureCount) {
+  window_.OnPrefectureStarted(run_, position, prefectureCount);
 }
 
-void WindowObserver::ShowStatus(const std::string& statusText) {
-  if (!IsCurrent()) return;
-  frame_.ShowStatusText(wxString::FromUTF8(codepage::ToUtf8(statusText)));
+void WindowObserver::ShopsProgressed(const ShopProgress& progress) {
+  window_.OnShopsProgressed(run_, progress);
 }
 
-void WindowObserver::NotifyRunEnd(const RunOutcome& outcome) {
+void WindowObserver::RunEnded(const RunOutcome& outcome) {
   endNotified_ = true;
-  frame_.RunEnded(worker_, outcome);
+  window_.OnRunEnded(run_, outcome);
 }
 
 }  // namespace corvane::app

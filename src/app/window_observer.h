@@ -1,5 +1,5 @@
-// The worker's side of the window: its reports, run as procedures on the
-// user-interface thread while the worker waits.
+// The run's side of the window: its reports, run as procedures on the user-interface
+// thread while the run waits.
 #pragma once
 
 #include <functional>
@@ -12,22 +12,22 @@
 class wxEvtHandler;
 
 namespace corvane {
-class TMyThread;
+class CollectionRun;
 }
 
 namespace corvane::app {
 
-class TFrmMain;
+class MainWindow;
 
-// Runs a worker's procedures on the user-interface thread: each one is posted to the
-// window and the worker waits until it has run. Once closed (the window is going away)
-// a waiting worker is released and later procedures are dropped, so a worker never
-// waits for a window that no longer exists.
+// Runs a run's procedures on the user-interface thread: each one is posted to the
+// window and the run waits until it has run. Once closed (the window is going away)
+// a waiting run is released and later procedures are dropped, so a run never waits for
+// a window that no longer exists.
 class UiSynchronizer : public std::enable_shared_from_this<UiSynchronizer> {
  public:
   static std::shared_ptr<UiSynchronizer> Create(wxEvtHandler& window);
 
-  // From the worker: runs `procedure` on the user-interface thread and returns when it
+  // From the run's thread: runs `procedure` on the user-interface thread and returns when it
   // has run (or was dropped). On the user-interface thread itself it runs at once.
   void Synchronize(const std::function<void()>& procedure);
   // From any thread: runs `procedure` on the user-interface thread later, without
@@ -47,30 +47,26 @@ class UiSynchronizer : public std::enable_shared_from_this<UiSynchronizer> {
   wxEvtHandler& window_;
   std::mutex mutex_;
   bool closed_ = false;
-  std::shared_ptr<std::promise<void>> waiting_;  // the promise a worker waits on
+  std::shared_ptr<std::promise<void>> waiting_;  // the promise a run waits on
 };
 
-// The synchronised procedures of one run, on the window's controls. Reports of a
-// worker that is no longer the window's current one change nothing: only its end is
-// passed on, so that the window knows the worker is done.
+// The reports of one run, passed to the window with the run they come from.
 class WindowObserver : public RunObserver {
  public:
-  explicit WindowObserver(TFrmMain& frame) : frame_(frame) {}
-  void SetWorker(const TMyThread* worker) { worker_ = worker; }
+  explicit WindowObserver(MainWindow& window) : window_(window) {}
+  void SetRun(const CollectionRun* run) { run_ = run; }
 
-  void SetupProgress(int maximum) override;
-  void StepProgress(int position, int maximum) override;
-  void ShowStatus(const std::string& statusText) override;
-  void NotifyRunEnd(const RunOutcome& outcome) override;
+  void RunStarted(int prefectureCount) override;
+  void PrefectureStarted(int position, int prefectureCount) override;
+  void ShopsProgressed(const ShopProgress& progress) override;
+  void RunEnded(const RunOutcome& outcome) override;
 
-  // Set when the end notification has reached the window.
+  // Set when the end of the run has reached the window.
   bool EndNotified() const { return endNotified_; }
 
  private:
-  bool IsCurrent() const;
-
-  TFrmMain& frame_;
-  const TMyThread* worker_ = nullptr;
+  MainWindow& window_;
+  const CollectionRun* run_ = nullptr;
   bool endNotified_ = false;  // only touched on the user-interface thread
 };
 

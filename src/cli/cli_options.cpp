@@ -1,10 +1,13 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "carriers/carriers.h"
 #include "common/text.h"
+#include "common/url.h"
 
 namespace corvane::cli {
 
@@ -23,6 +26,43 @@ std::optional<long> ParseMilliseconds(const std::string& text) {
   const auto [parsed, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || parsed != end || value < 0 || value > 60'000) return std::nullopt;
   return value;
+}
+
+// "--docomo-url" and the like: the option that names a carrier's base address.
+std::string BaseUrlFlag(const Carrier& carrier) { return "--" + std::string(carrier.key) + "-url"; }
+
+const Carrier* CarrierOfBaseUrlFlag(const std::string& flag) {
+  for (const Carrier& carrier : Carriers()) {
+    if (BaseUrlFlag(carrier) == flag) return &carrier;
+  }
+  return nullptr;
+}
+
+// "docomo, au or softbank".
+std::string CarrierKeyList() {
+  std::string list;
+  const auto carriers = Carriers();
+  for (std::size_t i = 0; i < carriers.size(); ++i) {
+    if (i > 0) list += i + 1 == carriers.size() ? " or " : ", ";
+    list += carriers[i].key;
+  }
+  return list;
+}
+
+// One option of the help: the option, its description from the 22nd column (on a line
+// of its own when the option is too long for that), and a note that follows on the
+// same line when it fits in 88 columns.
+std::string OptionHelp(const std::string& option, const std::string& description,
+                       const std::string& note) {
+  constexpr std::size_t kDescriptionColumn = 21;
+  constexpr std::size_t kWidth = 88;
+  const std::string indent(kDescriptionColumn, ' ');
+  std::string help = "  " + option;
+  help += help.size() + 2 <= kDescriptionColumn ? std::string(kDescriptionColumn - help.size(), ' ')
+                                               : "\n" + indent;
+  help += description;
+  help += kDescriptionColumn + description.size() + 1 + note.size() <= kWidth ? " " : "\n" + indent;
+  return help + note + "\n";
 }
 
 }  // namespace
@@ -55,7 +95,8 @@ bool ParsePrefectureList(const std::string& list, std::array<bool, kPrefectureCo
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CliOptions options;
-  bool haveCarrier = false;
+  const Carrier* carrier = nullptr;
+  std::map<const Carrier*, std::string> baseUrls;
   bool havePrefectures = false;
   bool haveOutput = false;
 
@@ -74,10 +115,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
 
-    static const std::set<std::string> kValueFlags = {
-        "--carrier", "--prefectures", "--output", "--pause-ms", "--docomo-url",
-        "--au-url", "--softbank-url", "--ca-file"};
-    if (!kValueFlags.contains(flag)) return {std::nullopt, "unknown option '" + flag + "' (see --help)"};
+    static const std::set<std::string> kValueFlags = {"--carrier", "--prefectures", "--output",
+                                                      "--pause-ms", "--ca-file"};
+    const Carrier* urlCarrier = CarrierOfBaseUrlFlag(flag);
+    if (!kValueFlags.contains(flag) && urlCarrier == nullptr) {
+      return {std::nullopt, "unknown option '" + flag + "' (see --help)"};
+    }
 
     std::string value;
     if (inlineValue) {
@@ -88,11 +131,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       return {std::nullopt, flag + " needs a value"};
     }
 
-    if (flag == "--carrier") {
-      const auto carrier = ParseCarrierKey(value);
-      if (!carrier) return {std::nullopt, "unknown carrier '" + value + "' (docomo, au or softbank)"};
-      options.request.carrier = *carrier;
-      haveCarrier = true;
+    if (urlCarrier != nullptr) {
+      const auto base = url::NormalizeBaseUrl(value);
+      if (!base) return {std::nullopt, flag + " takes scheme://host[:port], not '" + value + "'"};
+      baseUrls[urlCarrier] = *base;
+    } else if (flag == "--carrier") {
+      carrier = FindCarrier(value);
+      if (carrier == nullptr) {
+        return {std::nullopt, "unknown carrier '" + value + "' (" + CarrierKeyList() + ")"};
+      }
     } else if (flag == "--prefectures") {
       std::string error;
       if (!ParsePrefectureList(value, options.request.ticked, error)) return {std::nullopt, error};
@@ -105,46 +152,49 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       const auto milliseconds = ParseMilliseconds(value);
       if (!milliseconds) return {std::nullopt, "--pause-ms takes a whole number from 0 to 60000"};
       options.request.pause = std::chrono::milliseconds(*milliseconds);
-    } else if (flag == "--docomo-url" || flag == "--au-url" || flag == "--softbank-url") {
-      const auto base = NormalizeBaseUrl(value);
-      if (!base) return {std::nullopt, flag + " takes scheme://host[:port], not '" + value + "'"};
-      const Carrier carrier = flag == "--docomo-url" ? Carrier::Docomo
-                              : flag == "--au-url"   ? Carrier::Au
-                                                     : Carrier::SoftBank;
-      options.request.endpoints.For(carrier) = *base;
     } else if (flag == "--ca-file") {
       options.request.caFile = value;
     }
   }
 
-  if (!haveCarrier) return {std::nullopt, "--carrier is required (see --help)"};
+  if (carrier == nullptr) return {std::nullopt, "--carrier is required (see --help)"};
   if (!havePrefectures) return {std::nullopt, "--prefectures is required (see --help)"};
   if (!haveOutput) return {std::nullopt, "--output is required (see --help)"};
+  options.request.collector = &carrier->collector;
+  const auto base = baseUrls.find(carrier);
+  options.request.baseUrl =
+      base != baseUrls.end() ? base->second : std::string(carrier->collector.defaultBaseUrl);
   return {options, {}};
 }
 
 const std::string& UsageText() {
-  static const std::string text = R"(Usage: corvane-cli --carrier docomo|au|softbank --prefectures LIST --output FILE
-                   [--pause-ms N] [--docomo-url BASE] [--au-url BASE] [--softbank-url BASE]
-                   [--ca-file FILE] [--quiet]
-
+  static const std::string text = [] {
+    std::string usage = "Usage: corvane-cli --carrier ";
+    std::string urlFlags;
+    std::string urlOptions;
+    for (const Carrier& carrier : Carriers()) {
+      if (&carrier != Carriers().data()) usage += '|';
+      usage += carrier.key;
+      urlFlags += " [" + BaseUrlFlag(carrier) + " BASE]";
+      urlOptions += OptionHelp(BaseUrlFlag(carrier) + " BASE",
+                               "scheme://host[:port] of the " + std::string(carrier.name) +
+                                   " service",
+                               "(default " + std::string(carrier.collector.defaultBaseUrl) + ")");
+    }
+    usage += " --prefectures LIST --output FILE\n                   [--pause-ms N]" + urlFlags +
+             "\n                   [--ca-file FILE] [--quiet]\n";
+    return usage + R"(
 Collects the shop directory of one carrier for the chosen prefectures and saves it as
 a Shift-JIS CSV file, one line per shop, exactly as the Corvane window does.
 
-  --carrier C        docomo, au or softbank
+  --carrier C        )" + CarrierKeyList() + R"(
   --prefectures LIST comma-separated prefecture codes (13 or 01 to 47), names (東京都),
                      or all. Prefectures are collected in code order; one named twice
                      is collected once.
   --output FILE      the CSV file; ".csv" is appended unless the name ends in .csv (any
                      case). An existing file is replaced.
   --pause-ms N       pause after each download, in milliseconds (default 300)
-  --docomo-url BASE  scheme://host[:port] of the docomo service
-                     (default https://shop.smt.docomo.ne.jp)
-  --au-url BASE      scheme://host[:port] of the au service (default https://www.au.com)
-  --softbank-url BASE
-                     scheme://host[:port] of the SoftBank service
-                     (default https://www.softbank.jp)
-  --ca-file FILE     also trust the certificate authorities in FILE (PEM)
+)" + urlOptions + R"(  --ca-file FILE     also trust the certificate authorities in FILE (PEM)
   --quiet            no progress on standard error
   --help             this text
   --version          the version
@@ -159,10 +209,12 @@ Exit status:
   1    nothing found: the file holds the header line only
   3    the carrier's site was not reachable
   4    the file could not be written
+  6    the run failed for another reason, which is printed
   2    usage error
   130  interrupted by SIGINT or SIGTERM (the current shop finishes; the file is
        closed and kept)
 )";
+  }();
   return text;
 }
 

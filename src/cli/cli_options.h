@@ -1,16 +1,17 @@
 // The command line of corvane-cli.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "run/worker.h"
+#include "run/collection_run.h"
 
 namespace corvane::cli {
 
 struct CliOptions {
-  RunRequest request;  // everything but the temporary file
+  RunRequest request;  // the chosen carrier's collector and base address included
   bool quiet = false;
   bool help = false;
   bool version = false;

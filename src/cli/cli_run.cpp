@@ -1,11 +1,7 @@
 #include "cli/cli_run.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <iomanip>
-#include <system_error>
-
-#include "common/codepage.h"
+#include <optional>
 
 namespace corvane::cli {
 
@@ -16,110 +12,96 @@ class ProgressPrinter : public RunObserver {
   ProgressPrinter(std::ostream& err, bool terminal, bool quiet)
       : err_(err), terminal_(terminal), quiet_(quiet) {}
 
-  void StepProgress(int, int) override { FinishLine(); }
+  void PrefectureStarted(int, int) override { FinishLine(); }
 
-  // The status is converted to UTF-8 only when it is printed: at once on a terminal,
-  // otherwise only the last of each prefecture, and never when quiet.
-  void ShowStatus(const std::string& statusText) override {
+  // The status is formatted only when it is printed: at once on a terminal, otherwise
+  // only the last of each prefecture, and never when quiet.
+  void ShopsProgressed(const ShopProgress& progress) override {
     if (quiet_) return;
-    if (terminal_) {
-      err_ << '\r' << codepage::ToUtf8(statusText) << "\x1b[K" << std::flush;
-    }
-    status_ = statusText;
+    if (terminal_) err_ << '\r' << StatusText(progress) << "\x1b[K" << std::flush;
+    last_ = progress;
   }
 
-  void NotifyRunEnd(const RunOutcome&) override { FinishLine(); }
+  void RunEnded(const RunOutcome&) override { FinishLine(); }
 
  private:
   // Ends the current prefecture's status: a line of its own, or the end of the line
   // redrawn in place.
   void FinishLine() {
-    if (!quiet_ && !status_.empty()) {
-      if (terminal_) {
-        err_ << '\n';
-      } else {
-        err_ << codepage::ToUtf8(status_) << '\n';
-      }
-      err_ << std::flush;
+    if (!last_) return;
+    if (terminal_) {
+      err_ << '\n';
+    } else {
+      err_ << StatusText(*last_) << '\n';
     }
-    status_.clear();
+    err_ << std::flush;
+    last_.reset();
   }
 
   std::ostream& err_;
   bool terminal_;
   bool quiet_;
-  std::string status_;  // the prefecture's last status, in code page 932
+  std::optional<ShopProgress> last_;  // the prefecture's last report
 };
 
-// A folder of its own for the run's downloads, so that runs can go side by side.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "no temporary folder");
-    }
-    path_ = pattern;
+// What the end of a run says before the summary line, if anything.
+std::string EndMessage(const RunOutcome& outcome, const std::string& file) {
+  switch (outcome.end) {
+    case RunEnd::Failed: return "the run failed: " + outcome.error;
+    case RunEnd::FileNotWritten: return "the file could not be written: " + file;
+    case RunEnd::ServiceUnreachable: return "the carrier's site was not reachable; try again later";
+    case RunEnd::NothingFound: return "nothing found";
+    case RunEnd::LinesWritten: break;
   }
-  ~PrivateFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+  return {};
+}
 
 }  // namespace
 
-int ExitStatusOf(const RunOutcome& outcome, bool interrupted) {
-  if (interrupted) return kExitInterrupted;
-  if (outcome.FileNotWritten) return kExitNotWritten;
-  if (outcome.RunResult == 9) return kExitUnreachable;
-  if (outcome.RunResult == 0) return kExitNothingFound;
-  if (outcome.PagesFailed > 0) return kExitSomePagesFailed;
-  return kExitLinesWritten;
+int ExitStatusOf(const RunOutcome& outcome) {
+  switch (outcome.end) {
+    case RunEnd::FileNotWritten: return kExitNotWritten;
+    case RunEnd::Failed: return kExitFailed;
+    default: break;
+  }
+  if (outcome.cancelled) return kExitInterrupted;
+  switch (outcome.end) {
+    case RunEnd::ServiceUnreachable: return kExitUnreachable;
+    case RunEnd::NothingFound: return kExitNothingFound;
+    default: break;
+  }
+  return outcome.pagesFailed > 0 ? kExitSomePagesFailed : kExitLinesWritten;
 }
 
 int CliRun::Run(std::ostream& err, bool terminal) {
-  PrivateFolder folder;
-  RunRequest request = options_.request;
-  request.tempFile = folder.Path() / "tmp.dat";
-
   ProgressPrinter printer(err, terminal, options_.quiet);
-  TMyThread worker(std::move(request), printer);
+  CollectionRun run(options_.request, printer);
   {
     std::lock_guard lock(mutex_);
-    worker_ = &worker;
-    if (interrupted_) worker.Terminate();
+    run_ = &run;
+    if (interrupted_) run.RequestStop();
   }
-  worker.Execute();
+  run.Run();
   {
     std::lock_guard lock(mutex_);
-    worker_ = nullptr;
+    run_ = nullptr;
   }
 
-  const RunOutcome& outcome = worker.Outcome();
+  const RunOutcome& outcome = run.Outcome();
   const std::string file = options_.request.outputFile.string();
-  if (!outcome.Error.empty()) err << "corvane-cli: the run failed: " << outcome.Error << '\n';
-  if (outcome.FileNotWritten) {
-    err << "corvane-cli: the file could not be written: " << file << '\n';
-  } else if (outcome.RunResult == 9) {
-    err << "corvane-cli: the carrier's site was not reachable; try again later\n";
-  } else if (outcome.RunResult == 0) {
-    err << "corvane-cli: nothing found\n";
+  if (const std::string message = EndMessage(outcome, file); !message.empty()) {
+    err << "corvane-cli: " << message << '\n';
   }
-  err << outcome.LinesWritten << " lines written, " << outcome.PagesFailed << " pages failed, "
-      << std::fixed << std::setprecision(1) << outcome.Seconds << " s, " << file
-      << (interrupted_ ? " (interrupted)" : "") << '\n';
-  return ExitStatusOf(outcome, interrupted_);
+  err << outcome.linesWritten << " lines written, " << outcome.pagesFailed << " pages failed, "
+      << std::fixed << std::setprecision(1) << outcome.seconds << " s, " << file
+      << (outcome.cancelled ? " (interrupted)" : "") << '\n';
+  return ExitStatusOf(outcome);
 }
 
 void CliRun::Interrupt() {
   std::lock_guard lock(mutex_);
   interrupted_ = true;
-  if (worker_ != nullptr) worker_->Terminate();
+  if (run_ != nullptr) run_->RequestStop();
 }
 
 }  // namespace corvane::cli

@@ -1,5 +1,5 @@
-// One run of corvane-cli: a private temporary folder, progress on standard error, the
-// summary line and the exit status.
+// One run of corvane-cli: progress on standard error, the closing message and summary
+// line, and the exit status.
 #pragma once
 
 #include <atomic>
@@ -17,10 +17,13 @@ enum ExitStatus {
   kExitUnreachable = 3,
   kExitNotWritten = 4,
   kExitSomePagesFailed = 5,
+  kExitFailed = 6,
   kExitInterrupted = 130,
 };
 
-int ExitStatusOf(const RunOutcome& outcome, bool interrupted);
+// The exit status of a run's outcome. A file that could not be written, or a run that
+// failed, is told even when the run was interrupted.
+int ExitStatusOf(const RunOutcome& outcome);
 
 class CliRun {
  public:
@@ -36,8 +39,8 @@ class CliRun {
  private:
   CliOptions options_;
   std::mutex mutex_;
-  TMyThread* worker_ = nullptr;
-  std::atomic<bool> interrupted_{false};
+  CollectionRun* run_ = nullptr;
+  bool interrupted_ = false;
 };
 
 }  // namespace corvane::cli

@@ -3,11 +3,9 @@
 #include <curl/curl.h>
 
 #include <array>
-#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace corvane {
 
@@ -30,19 +28,13 @@ using Outcome = DownloadResult::Outcome;
 
 // The state of one transfer, shared with libcurl's callbacks.
 struct Transfer {
-  std::ofstream out;
-  bool writeFailed = false;
+  std::string body;
   bool requestSent = false;  // a connection was open and the request about to go out
 };
 
-std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
   const std::size_t length = size * count;
-  transfer.out.write(data, static_cast<std::streamsize>(length));
-  if (!transfer.out) {
-    transfer.writeFailed = true;
-    return 0;
-  }
+  static_cast<Transfer*>(user)->body.append(data, length);
   return length;
 }
 
@@ -106,11 +98,6 @@ void InitCurlOnce() {
   });
 }
 
-void RemoveQuietly(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-}
-
 }  // namespace
 
 std::string_view AgentText(int index) { return kAgents.at(static_cast<std::size_t>(index)); }
@@ -129,7 +116,7 @@ int NextProcessAgent() {
 
 bool DownloadResult::PageFailed() const {
   switch (outcome) {
-    case Outcome::Stored:
+    case Outcome::Received:
       return httpStatus >= 400;
     case Outcome::Aborted:
       return false;  // the user stopped; the page itself did not fail
@@ -140,7 +127,7 @@ bool DownloadResult::PageFailed() const {
 
 bool DownloadResult::ServiceUnreachable() const {
   switch (outcome) {
-    case Outcome::Stored:
+    case Outcome::Received:
       return httpStatus == 429 || httpStatus >= 500;
     case Outcome::Unreachable:
     case Outcome::TransferFailed:
@@ -172,7 +159,7 @@ struct Downloader::Session {
     // Less than one byte a second for the stall time ends the transfer.
     SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     SetOption(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
-    SetOption(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    SetOption(curl, CURLOPT_WRITEFUNCTION, AppendBody);
     SetOption(curl, CURLOPT_PREREQFUNCTION, NoteRequestSent);
     SetOption(curl, CURLOPT_NOPROGRESS, 0L);
     SetOption(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
@@ -182,13 +169,9 @@ struct Downloader::Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // GETs `url` into `partFile`, chunk by chunk as the body arrives.
-  DownloadResult Fetch(const std::string& url, const std::string& agent,
-                       const std::filesystem::path& partFile) {
+  // GETs `url`, gathering the body as it arrives.
+  DownloadResult Fetch(const std::string& url, const std::string& agent) {
     Transfer transfer;
-    transfer.out.open(partFile, std::ios::binary | std::ios::trunc);
-    if (!transfer.out) return {Outcome::FileError, 0, "cannot create " + partFile.string()};
-
     SetOption(curl, CURLOPT_URL, url.c_str());
     SetOption(curl, CURLOPT_USERAGENT, agent.c_str());
     // Redirects may go up from HTTP to HTTPS, never down from HTTPS.
@@ -199,17 +182,13 @@ struct Downloader::Session {
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    transfer.out.close();
 
-    if (code == CURLE_ABORTED_BY_CALLBACK) return {Outcome::Aborted, status, "stopped"};
-    if (transfer.writeFailed || !transfer.out) {
-      return {Outcome::FileError, status, "cannot write " + partFile.string()};
-    }
+    if (code == CURLE_ABORTED_BY_CALLBACK) return {Outcome::Aborted, status, "stopped", {}};
     if (code != CURLE_OK) {
       return {FailureOutcome(code, transfer), status,
-              errorText[0] != '\0' ? errorText.data() : curl_easy_strerror(code)};
+              errorText[0] != '\0' ? errorText.data() : curl_easy_strerror(code), {}};
     }
-    return {Outcome::Stored, status, {}};
+    return {Outcome::Received, status, {}, std::move(transfer.body)};
   }
 
   static CURL* NewHandle() {
@@ -229,33 +208,12 @@ Downloader::Downloader(DownloadOptions options)
 
 Downloader::~Downloader() = default;
 
-// The body goes to "<file>.part" first and replaces `file` only once it is complete.
-DownloadResult Downloader::DownloadToFile(const std::string& url,
-                                          const std::filesystem::path& file) {
-  const std::string agent{AgentText(NextProcessAgent())};
-  auto partFile = file;
-  partFile += ".part";
-
-  DownloadResult result = session_->Fetch(url, agent, partFile);
-  if (result.Stored()) {
-    // The older file goes first. Renaming over an existing file makes ext4 write the
-    // new file's data to disk before the rename (its guard for files replaced by
-    // rename), which would cost a disk write for every page of a run.
-    RemoveQuietly(file);
-    std::error_code renameError;
-    std::filesystem::rename(partFile, file, renameError);
-    if (!renameError) return result;
-    result = {Outcome::FileError, result.httpStatus,
-              "cannot replace " + file.string() + ": " + renameError.message()};
-  }
-  RemoveQuietly(partFile);
-  RemoveQuietly(file);
-  return result;
+DownloadResult Downloader::Download(const std::string& url) {
+  return session_->Fetch(url, std::string(AgentText(NextProcessAgent())));
 }
 
-DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& file,
-                              const DownloadOptions& options) {
-  return Downloader(options).DownloadToFile(url, file);
+DownloadResult Download(const std::string& url, const DownloadOptions& options) {
+  return Downloader(options).Download(url);
 }
 
 }  // namespace corvane

@@ -1,9 +1,9 @@
-// Fetching one web address into a local file.
+// Fetching one web address into memory.
 //
 // A Downloader is one session: it keeps one connection open across its downloads
 // (keep-alive), while every request still draws its own User-Agent from the
-// process-wide agent generator. The file is the only data channel; the result only
-// says how the transfer went.
+// process-wide agent generator. The result holds the body only when the whole of it
+// arrived, and says how the transfer went.
 #pragma once
 
 #include <cstdint>
@@ -33,17 +33,17 @@ int NextProcessAgent();
 
 struct DownloadResult {
   enum class Outcome {
-    Stored,          // the body is in the file (whatever the HTTP status)
+    Received,        // the whole body arrived (whatever the HTTP status)
     Unreachable,     // the address could not be opened: name, connection or TLS failure
     TransferFailed,  // the transfer broke off part-way (reset, stall, time-out)
     Aborted,         // a stop request ended the transfer
-    FileError,       // the local file could not be written
   };
   Outcome outcome = Outcome::Unreachable;
   long httpStatus = 0;  // the final answer's status, 0 when there was none
-  std::string error;    // a short reason for anything but Stored
+  std::string error;    // a short reason for anything but Received
+  std::string body;     // the answer's body; empty unless Received
 
-  bool Stored() const { return outcome == Outcome::Stored; }
+  bool Received() const { return outcome == Outcome::Received; }
   // A page that brought no usable answer: a failed transfer or a status of 400 or more.
   bool PageFailed() const;
   // A sign that the carrier's service could not be reached: a failed transfer, or an
@@ -66,9 +66,8 @@ class Downloader {
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;
 
-  // GETs `url` and stores the body in `file`, replacing it. Any outcome but Stored
-  // leaves no file of that name, so a reader never takes an older body for this one.
-  DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& file);
+  // GETs `url`.
+  DownloadResult Download(const std::string& url);
 
  private:
   struct Session;
@@ -76,7 +75,6 @@ class Downloader {
 };
 
 // One download in a session of its own.
-DownloadResult DownloadToFile(const std::string& url, const std::filesystem::path& file,
-                              const DownloadOptions& options = {});
+DownloadResult Download(const std::string& url, const DownloadOptions& options = {});
 
 }  // namespace corvane

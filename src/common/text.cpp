@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "common/codepage.h"
@@ -133,22 +132,6 @@ bool AllAscii8(const char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   return (word & 0x8080808080808080ULL) == 0;
-}
-
-// The bytes of a file; empty when it does not exist, is not a file or cannot be read.
-std::string FileBytes(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size == 0) return {};
-  std::FILE* stream = std::fopen(file.c_str(), "rb");
-  if (stream == nullptr) return {};
-  // Unbuffered, the whole file comes in one read straight into the string, without a
-  // stream buffer to allocate and fill first.
-  std::setvbuf(stream, nullptr, _IONBF, 0);
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), stream));
-  std::fclose(stream);
-  return bytes;
 }
 
 // The end of the line that begins at `start`: the first CR or LF behind it, or the end
@@ -407,16 +390,24 @@ TextList SplitQuotedItems(std::string_view text) {
   return items;
 }
 
-TextList ReadLines(const std::filesystem::path& file) {
+TextList FirstLineItems(const TextList& lines) {
+  if (lines.empty()) return {};
+  return SplitQuotedItems(TrimView(lines.front()));
+}
+
+std::string PlainValue(std::string_view item) {
+  return Trim(Remove(Remove(TrimView(item), "\""), ":"));
+}
+
+TextList SplitLines(std::string bytes) {
   TextList lines;
-  std::string bytes = FileBytes(file);
   if (bytes.empty()) return lines;
 
   const std::string_view view(bytes);
   std::size_t next = 0;
   std::size_t end = LineEnd(view, 0, next);
   if (next == view.size()) {
-    // One line, as a search answer is: the file's bytes become the line, not a copy.
+    // One line, as a search answer is: the text becomes the line, not a copy.
     bytes.resize(end);
     lines.push_back(std::move(bytes));
     return lines;

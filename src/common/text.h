@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,7 +65,18 @@ std::string Utf8ToShiftJis(std::string_view bytes);
 // Cuts `text` into items at commas, taking double-quoted runs whole.
 TextList SplitQuotedItems(std::string_view text);
 
-// The lines of a file (ended by CR LF, CR or LF); empty when the file does not exist.
-TextList ReadLines(const std::filesystem::path& file);
+// The items of an answer that is JSON on one line: its first line, trimmed, cut at
+// commas (SplitQuotedItems); none when there is no line. A member whose quoted name
+// follows a comma becomes an item holding the quoted name, and its value the next item,
+// beginning with the colon.
+TextList FirstLineItems(const TextList& lines);
+
+// A value item without its decoration: trimmed, every double quote and every colon
+// removed, and trimmed again (`: "100-0001"` gives `100-0001`).
+std::string PlainValue(std::string_view item);
+
+// The lines of a text, each ended by CR LF, CR or LF or by the end of the text; none
+// for the empty text.
+TextList SplitLines(std::string bytes);
 
 }  // namespace corvane::text

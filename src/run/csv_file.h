@@ -5,20 +5,22 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "run/carrier.h"
+#include "run/collector.h"
 
 namespace corvane {
 
-// The header line of a carrier, without its line end.
-const std::string& HeaderLine(Carrier carrier);
+// The header line of a carrier's columns, code page 932, without its line end: every
+// name in double quotes, separated by commas.
+std::string HeaderLine(std::span<const Column> columns);
 
 // One data line with its CR LF: for every field a double quote, the field with its
 // double quotes doubled and zero bytes dropped, a double quote and a comma. A line feed
 // inside a field is stored as CR LF, like the one that ends the line.
-std::string FormatRow(const std::string* fields, int count);
+std::string FormatRow(const Row& row);
 
 // The name a CSV file is saved under: ".csv" is appended unless the name already ends
 // in an extension ".csv", in any case ("a" and "a.txt" become "a.csv" and "a.txt.csv").

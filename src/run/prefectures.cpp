@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "common/codepage.h"
 #include "common/text.h"
 
 namespace corvane {
@@ -17,30 +16,13 @@ constexpr std::array<std::string_view, kPrefectureCount> kNamesUtf8 = {
     "岡山県", "広島県", "山口県", "徳島県", "香川県", "愛媛県", "高知県", "福岡県",
     "佐賀県", "長崎県", "熊本県", "大分県", "宮崎県", "鹿児島県", "沖縄県"};
 
-const std::array<std::string, kPrefectureCount>& NamesSjis() {
-  static const auto names = [] {
-    std::array<std::string, kPrefectureCount> converted;
-    for (int i = 0; i < kPrefectureCount; ++i) converted[i] = codepage::Sjis(kNamesUtf8[i]);
-    return converted;
-  }();
-  return names;
-}
-
 }  // namespace
 
 std::string_view PrefectureNameUtf8(int code) { return kNamesUtf8.at(code - 1); }
 
-const std::string& PrefectureName(int code) { return NamesSjis().at(code - 1); }
-
 std::string PrefectureCode(int code) {
   std::string text = std::to_string(code);
   return text.size() < 2 ? "0" + text : text;
-}
-
-std::string PrefectureNameOfCode(std::string_view codeText) {
-  const int code = text::ToInteger(codeText);
-  if (code < 1 || code > kPrefectureCount) return {};
-  return PrefectureName(code);
 }
 
 std::optional<int> ParsePrefecture(std::string_view codeOrName) {

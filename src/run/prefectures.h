@@ -9,16 +9,11 @@ namespace corvane {
 
 inline constexpr int kPrefectureCount = 47;
 
-// The name of the prefecture with code 1 to 47, in UTF-8 and in code page 932.
+// The name of the prefecture with code 1 to 47, in UTF-8.
 std::string_view PrefectureNameUtf8(int code);
-const std::string& PrefectureName(int code);
 
 // "%2.2d" of the code: "01" to "47".
 std::string PrefectureCode(int code);
-
-// The name (code page 932) of a two-digit code text, or the empty text when the text is
-// not a number above 0 (or beyond 47).
-std::string PrefectureNameOfCode(std::string_view codeText);
 
 // A code from "13", "1", "01" or a UTF-8 name such as "東京都"; nothing when unknown.
 std::optional<int> ParsePrefecture(std::string_view codeOrName);

@@ -1,26 +1,39 @@
-// How a run reports to its front end. The worker calls these through its
-// Synchronize, so in the window they run on the user-interface thread while the worker
-// waits, and in the command line and the tests they run inline.
+// How a run reports to its front end: progress as data, and one outcome at the end.
+// The run calls these through its Synchronizer, so in the window they run on the
+// user-interface thread while the run waits, and in the command line and the tests
+// they run inline.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 
-#include "run/run_state.h"
+#include "run/run_outcome.h"
 
 namespace corvane {
+
+// Where the run stands within the prefecture it is collecting.
+struct ShopProgress {
+  std::string_view carrier;  // the collector's shop name, e.g. "ドコモショップ" (UTF-8)
+  int prefecture = 0;        // code 1 to 47
+  int shopsDone = 0;
+  int shopsTotal = 0;        // as the carrier states it
+};
+
+// The status line of a progress report, UTF-8: "ドコモショップ - 東京都 取得中 4件/25件".
+std::string StatusText(const ShopProgress& progress);
 
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
-  // Once per run, before the first prefecture: the bar runs from 0 to `maximum`.
-  virtual void SetupProgress(int /*maximum*/) {}
-  // Once per prefecture, before it is collected: the bar now stands at `position`.
-  virtual void StepProgress(int /*position*/, int /*maximum*/) {}
-  // The status text in code page 932, e.g. "ドコモショップ - 東京都 取得中 4件/25件".
-  virtual void ShowStatus(const std::string& /*statusText*/) {}
+  // Once per run, before the first prefecture, when at least one is ticked.
+  virtual void RunStarted(int /*prefectureCount*/) {}
+  // Once per prefecture, before it is collected: `position` counts from 1.
+  virtual void PrefectureStarted(int /*position*/, int /*prefectureCount*/) {}
+  // After every shop written, and once for a prefecture that ends without a shop.
+  virtual void ShopsProgressed(const ShopProgress& /*progress*/) {}
   // Once per run, last.
-  virtual void NotifyRunEnd(const RunOutcome& /*outcome*/) {}
+  virtual void RunEnded(const RunOutcome& /*outcome*/) {}
 };
 
 // Runs a procedure on the front end's thread and returns when it has run.

@@ -62,6 +62,12 @@ void Click(wxButton* button) {
   button->ProcessWindowEvent(event);
 }
 
+void SendClick(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->ProcessWindowEvent(event);
+}
+
 void ClickCheckBox(wxCheckBox* box) {
   box->SetValue(!box->GetValue());
   wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
@@ -185,32 +191,67 @@ void WriteIni(const std::filesystem::path& folder, const std::string& configLine
 }
 
 void WindowTest::TearDown() {
-  if (frame) {
-    frame->Destroy();
+  if (window) {
+    window->Destroy();
     EXPECT_TRUE(WaitUntilClosed());
   }
 }
 
 void WindowTest::OpenWindow() {
-  frame = new TFrmMain(settings.Path(), dialogs);
-  frame->Show();
-  ASSERT_TRUE(PumpUntil([this] { return frame->clstArea->GetSelection() != wxNOT_FOUND; }))
+  window = new MainWindow(settings.Path(), dialogs);
+  window->Show();
+  ASSERT_TRUE(PumpUntil([this] { return PrefectureList()->GetSelection() != wxNOT_FOUND; }))
       << "the settings were not loaded after the window appeared";
 }
 
-void WindowTest::StartRun(Carrier carrier, const std::vector<int>& codes,
+void WindowTest::StartRun(std::string_view carrierKey, const std::vector<int>& codes,
                           const std::filesystem::path& file) {
-  wxRadioButton* radios[] = {frame->rdShop1, frame->rdShop2, frame->rdShop3};
-  radios[static_cast<int>(carrier)]->SetValue(true);
+  CarrierButton(carrierKey)->SetValue(true);
   for (int code : codes) {
-    if (!frame->clstArea->IsChecked(code - 1)) ClickItem(frame->clstArea, code - 1);
+    if (!PrefectureList()->IsChecked(code - 1)) ClickItem(PrefectureList(), code - 1);
   }
   dialogs->saveAnswer = file;
-  Click(frame->btnAction);
+  Click(StartButton());
 }
 
 std::string WindowTest::IniText() const {
   return corvane::testing::ReadBytes(settings / kIniFileName);
+}
+
+namespace {
+
+template <typename Control>
+Control* FindControl(const wxWindow* window, const std::string& name) {
+  auto* control = dynamic_cast<Control*>(wxWindow::FindWindowByName(name, window));
+  if (control == nullptr) throw std::runtime_error("the window has no control named " + name);
+  return control;
+}
+
+}  // namespace
+
+wxStaticBox* WindowTest::CarrierBox() const {
+  return FindControl<wxStaticBox>(window, control_name::kCarrierBox);
+}
+wxRadioButton* WindowTest::CarrierButton(std::string_view carrierKey) const {
+  return FindControl<wxRadioButton>(
+      window, control_name::kCarrierButtonPrefix + std::string(carrierKey));
+}
+wxCheckBox* WindowTest::AllPrefectures() const {
+  return FindControl<wxCheckBox>(window, control_name::kAllPrefectures);
+}
+wxCheckListBox* WindowTest::PrefectureList() const {
+  return FindControl<wxCheckListBox>(window, control_name::kPrefectureList);
+}
+wxButton* WindowTest::StartButton() const { return FindControl<wxButton>(window, control_name::kStart); }
+wxButton* WindowTest::ClearButton() const { return FindControl<wxButton>(window, control_name::kClear); }
+wxButton* WindowTest::CancelButton() const {
+  return FindControl<wxButton>(window, control_name::kCancel);
+}
+wxStaticText* WindowTest::StatusLabel() const {
+  return FindControl<wxStaticText>(window, control_name::kStatus);
+}
+wxGauge* WindowTest::ProgressBar() const {
+  return FindControl<wxGauge>(window, control_name::kProgress);
 }
 
 }  // namespace corvane::app::testing

@@ -24,7 +24,7 @@
 #include <wx/weakref.h>
 
 #include "app/dialogs.h"
-#include "app/main_frame.h"
+#include "app/main_window.h"
 #include "app/settings.h"
 #include "support/test_support.h"
 
@@ -72,6 +72,8 @@ void PumpFor(double seconds);
 
 // Clicks as the user does: the control changes, then its event is sent.
 void Click(wxButton* button);
+// Sends a button's click event even while the button is disabled, as no user can.
+void SendClick(wxButton* button);
 void ClickCheckBox(wxCheckBox* box);
 void ClickItem(wxCheckListBox* list, unsigned index);
 
@@ -135,17 +137,29 @@ class WindowTest : public ::testing::Test {
 
   // Creates and shows the window; waits until the settings are loaded.
   void OpenWindow();
-  // Ticks prefectures (codes), picks the carrier, answers the save dialog with `file`
-  // and presses start.
-  void StartRun(Carrier carrier, const std::vector<int>& codes, const std::filesystem::path& file);
-  bool WaitUntilIdle() { return PumpUntil([this] { return !frame->btnCancel->IsEnabled(); }); }
-  bool WaitUntilClosed() { return PumpUntil([this] { return !frame; }); }
+  // Ticks prefectures (codes), picks the carrier by its key, answers the save dialog
+  // with `file` and presses start.
+  void StartRun(std::string_view carrierKey, const std::vector<int>& codes,
+                const std::filesystem::path& file);
+  bool WaitUntilIdle() { return PumpUntil([this] { return !CancelButton()->IsEnabled(); }); }
+  bool WaitUntilClosed() { return PumpUntil([this] { return !window; }); }
   std::string IniText() const;
+
+  // The window's controls, found by their names.
+  wxStaticBox* CarrierBox() const;
+  wxRadioButton* CarrierButton(std::string_view carrierKey) const;
+  wxCheckBox* AllPrefectures() const;
+  wxCheckListBox* PrefectureList() const;
+  wxButton* StartButton() const;
+  wxButton* ClearButton() const;
+  wxButton* CancelButton() const;
+  wxStaticText* StatusLabel() const;
+  wxGauge* ProgressBar() const;
 
   TempDir settings;
   TempDir files;
   std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
-  wxWeakRef<TFrmMain> frame;
+  wxWeakRef<MainWindow> window;
 };
 
 }  // namespace corvane::app::testing

@@ -1,6 +1,7 @@
 // Runs started from the window against fake carrier services on 127.0.0.1: the file
 // name, how each run ends, cancelling, and closing during a run.
 #include "app_test_support.h"
+#include "carriers/carriers.h"
 #include "run/csv_file.h"
 
 namespace corvane::app::testing {
@@ -16,32 +17,32 @@ constexpr long kQuestionNoDefault = wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | 
 const char kNothingFound[] = "該当する情報は見つかりませんでした。";
 const char kCompleted[] = "情報の取得が完了しました。\n保存したファイルを開きますか？";
 
-std::string AuHeader() { return HeaderLine(Carrier::Au) + "\r\n"; }
+std::string AuHeader() { return HeaderLine(FindCarrier("au")->collector.columns) + "\r\n"; }
 
 class RunControl : public WindowTest {
  protected:
   // A run of au for 東京都 into `file`, to its end.
   void RunToEnd(const std::filesystem::path& file) {
-    StartRun(Carrier::Au, {13}, file);
-    ASSERT_TRUE(frame->btnCancel->IsEnabled()) << "the run did not start";
+    StartRun("au", {13}, file);
+    ASSERT_TRUE(CancelButton()->IsEnabled()) << "the run did not start";
     ASSERT_TRUE(WaitUntilIdle());
   }
 
   // Idle after a run: the status text and the bar are cleared as well.
   void ExpectIdle() {
     ExpectIdleControls();
-    EXPECT_EQ(frame->lblStatus->GetLabel(), "");
-    EXPECT_EQ(frame->prgBar->GetValue(), 0);
+    EXPECT_EQ(StatusLabel()->GetLabel(), "");
+    EXPECT_EQ(ProgressBar()->GetValue(), 0);
   }
 
   void ExpectIdleControls() {
     for (wxWindow* control : std::initializer_list<wxWindow*>{
-             frame->btnAction, frame->btnClear, frame->chkArea, frame->clstArea,
-             frame->rdShop1, frame->rdShop2, frame->rdShop3, frame->grp01}) {
+             StartButton(), ClearButton(), AllPrefectures(), PrefectureList(),
+             CarrierButton("docomo"), CarrierButton("au"), CarrierButton("softbank"), CarrierBox()}) {
       EXPECT_TRUE(control->IsEnabled()) << control->GetLabel();
     }
-    EXPECT_FALSE(frame->btnCancel->IsEnabled());
-    EXPECT_EQ(frame->WorkerThread, nullptr);
+    EXPECT_FALSE(CancelButton()->IsEnabled());
+    EXPECT_EQ(window->CurrentRun(), nullptr);
   }
 
   void ExpectOneMessage(const char* text, const char* caption, long style) {
@@ -68,7 +69,7 @@ TEST_F(RunControl, FileNameGetsTheCsvExtensionAndAnExistingFileIsReplaced) {
     SCOPED_TRACE(typed);
     dialogs->messages.clear();
     RunToEnd(files / typed);
-    EXPECT_EQ(frame->OutputFileName, files / saved);
+    EXPECT_EQ(window->OutputFile(), files / saved);
     EXPECT_EQ(ReadBytes(files / saved), AuHeader());
     ExpectOneMessage(kNothingFound, "処理終了", kInformation);
   }
@@ -78,23 +79,23 @@ TEST_F(RunControl, FileNameGetsTheCsvExtensionAndAnExistingFileIsReplaced) {
 TEST_F(RunControl, RunWithoutShopsSaysNothingWasFoundAndReturnsToIdle) {
   FakeAuService service;
   WriteIni(settings.Path(), "", service.BaseUrl());
-  WriteBytes(settings / kTempFileName, "left over by an earlier run");
+  WriteBytes(settings / kOldDownloadFileName, "left over by an earlier run");
   OpenWindow();
-  StartRun(Carrier::Au, {1, 13}, files / "out.csv");
+  StartRun("au", {1, 13}, files / "out.csv");
 
   // Running: every choice locked, only Cancel open.
-  EXPECT_FALSE(frame->btnAction->IsEnabled());
-  EXPECT_FALSE(frame->clstArea->IsEnabled());
-  EXPECT_FALSE(frame->rdShop1->IsEnabled());
-  EXPECT_TRUE(frame->btnCancel->IsEnabled());
+  EXPECT_FALSE(StartButton()->IsEnabled());
+  EXPECT_FALSE(PrefectureList()->IsEnabled());
+  EXPECT_FALSE(CarrierButton("docomo")->IsEnabled());
+  EXPECT_TRUE(CancelButton()->IsEnabled());
 
   ASSERT_TRUE(WaitUntilIdle());
   ExpectOneMessage(kNothingFound, "処理終了", kInformation);
   ExpectIdle();
-  EXPECT_EQ(frame->prgBar->GetRange(), 2) << "the range stays as the run set it";
-  EXPECT_EQ(frame->EndCode, kEndNothingFound);
+  EXPECT_EQ(ProgressBar()->GetRange(), 2) << "the range stays as the run set it";
+  EXPECT_EQ(window->LastOutcome()->end, RunEnd::NothingFound);
   EXPECT_EQ(ReadBytes(files / "out.csv"), AuHeader());
-  EXPECT_FALSE(std::filesystem::exists(settings / kTempFileName));
+  EXPECT_FALSE(std::filesystem::exists(settings / kOldDownloadFileName));
 }
 
 TEST_F(RunControl, FileInUseStopsTheStartWithoutTouchingIt) {
@@ -103,7 +104,7 @@ TEST_F(RunControl, FileInUseStopsTheStartWithoutTouchingIt) {
   // A file that cannot be deleted, also for root: a non-empty folder of that name.
   std::filesystem::create_directories(files / "busy.csv" / "inside");
   OpenWindow();
-  StartRun(Carrier::Au, {13}, files / "busy.csv");
+  StartRun("au", {13}, files / "busy.csv");
   ExpectOneMessage("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。",
                    "Error", kInformation);
   ExpectIdleControls();
@@ -129,7 +130,7 @@ TEST_F(RunControl, UnreachableSiteIsReported) {
   ExpectOneMessage("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。",
                    "Error", kInformation);
   ExpectIdle();
-  EXPECT_EQ(frame->EndCode, kEndUnreachable);
+  EXPECT_EQ(window->LastOutcome()->end, RunEnd::ServiceUnreachable);
 }
 
 TEST_F(RunControl, CompletedRunOffersToOpenTheFile) {
@@ -203,7 +204,7 @@ TEST_F(RunControl, HttpsServiceNeedsItsTrustAnchor) {
     RunToEnd(files / "out.csv");
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text, U(message));
-    frame->Destroy();
+    window->Destroy();
     ASSERT_TRUE(WaitUntilClosed());
   }
 }
@@ -215,7 +216,7 @@ class HeldRun : public RunControl {
     service.holdLists = true;
     WriteIni(settings.Path(), "", service.BaseUrl());
     OpenWindow();
-    StartRun(Carrier::Au, {13}, files / "out.csv");
+    StartRun("au", {13}, files / "out.csv");
     ASSERT_TRUE(PumpUntil([this] { return service.listGate.HasWaited(); }));
   }
 
@@ -223,17 +224,17 @@ class HeldRun : public RunControl {
 };
 
 TEST_F(HeldRun, ShowsProgressWhileRunningAndClearsItAtTheEnd) {
-  EXPECT_EQ(frame->lblStatus->GetLabel(), U("ページ情報を取得中です。しばらくお待ちください。"));
-  EXPECT_EQ(frame->prgBar->GetRange(), 1);
-  EXPECT_EQ(frame->prgBar->GetValue(), 1) << "the bar steps before the prefecture is collected";
+  EXPECT_EQ(StatusLabel()->GetLabel(), U("ページ情報を取得中です。しばらくお待ちください。"));
+  EXPECT_EQ(ProgressBar()->GetRange(), 1);
+  EXPECT_EQ(ProgressBar()->GetValue(), 1) << "the bar steps before the prefecture is collected";
   EXPECT_TRUE(wxIsBusy());
 
   // The completion question comes before the window is cleared.
   wxString statusAtEnd;
   int statusRight = 0;
   dialogs->answers.push_back([&](const ShownMessage&) {
-    statusAtEnd = frame->lblStatus->GetLabel();
-    statusRight = frame->lblStatus->GetRect().GetRight() + 1;
+    statusAtEnd = StatusLabel()->GetLabel();
+    statusRight = StatusLabel()->GetRect().GetRight() + 1;
     return wxID_NO;
   });
   service.listGate.Open();
@@ -246,11 +247,11 @@ TEST_F(HeldRun, ShowsProgressWhileRunningAndClearsItAtTheEnd) {
 
 TEST_F(HeldRun, CancelAnsweredNoLetsTheRunGoOn) {
   dialogs->AnswerNext(wxID_NO);
-  Click(frame->btnCancel);
+  Click(CancelButton());
   ExpectOneMessage("取得処理を中断します。\nよろしいですか？", "中断確認", kQuestion);
-  EXPECT_EQ(frame->EndCode, kEndNormal);
-  EXPECT_TRUE(frame->btnCancel->IsEnabled());
-  EXPECT_FALSE(frame->btnAction->IsEnabled());
+  EXPECT_FALSE(window->CurrentRun()->StopRequested());
+  EXPECT_TRUE(CancelButton()->IsEnabled());
+  EXPECT_FALSE(StartButton()->IsEnabled());
 
   service.listGate.Open();
   ASSERT_TRUE(WaitUntilIdle());
@@ -258,42 +259,42 @@ TEST_F(HeldRun, CancelAnsweredNoLetsTheRunGoOn) {
   EXPECT_EQ(dialogs->messages[1].text, U(kCompleted));
 }
 
-TEST_F(HeldRun, CancelAnsweredYesEndsTheRunQuietlyWhenTheWorkerStops) {
+TEST_F(HeldRun, CancelAnsweredYesEndsTheRunQuietlyWhenTheRunStops) {
   dialogs->AnswerNext(wxID_YES);
-  Click(frame->btnCancel);
-  EXPECT_EQ(frame->EndCode, kEndCancelled);
-  EXPECT_TRUE(frame->btnCancel->IsEnabled()) << "running until the worker has stopped";
+  Click(CancelButton());
+  EXPECT_TRUE(window->CurrentRun()->StopRequested());
+  EXPECT_TRUE(CancelButton()->IsEnabled()) << "running until the run has stopped";
 
-  ASSERT_TRUE(WaitUntilIdle()) << "the worker did not stop";
+  ASSERT_TRUE(WaitUntilIdle()) << "the run did not stop";
   EXPECT_EQ(dialogs->messages.size(), 1u) << "no message after a cancel";
   ExpectIdle();
   EXPECT_EQ(ReadBytes(files / "out.csv"), AuHeader());
 }
 
-TEST_F(HeldRun, SecondCancelIdlesAtOnceButNoRunStartsBeforeTheWorkerHasEnded) {
+TEST_F(HeldRun, SecondCancelIdlesAtOnceButNoRunStartsBeforeTheOldRunHasEnded) {
   dialogs->AnswerNext(wxID_YES);
-  Click(frame->btnCancel);
-  Click(frame->btnCancel);
+  Click(CancelButton());
+  Click(CancelButton());
 
-  // Idle at once, without waiting and without a message; the old worker still runs.
+  // Idle at once, without waiting and without a message; the old run goes on.
   EXPECT_EQ(dialogs->messages.size(), 1u);
-  EXPECT_FALSE(frame->btnCancel->IsEnabled());
-  EXPECT_TRUE(frame->btnClear->IsEnabled());
-  EXPECT_TRUE(frame->clstArea->IsEnabled());
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "");
-  EXPECT_EQ(frame->WorkerThread, nullptr);
-  EXPECT_TRUE(frame->AbandonedWorkerRunning());
-  EXPECT_FALSE(frame->btnAction->IsEnabled());
-  frame->btnActionClick();
+  EXPECT_FALSE(CancelButton()->IsEnabled());
+  EXPECT_TRUE(ClearButton()->IsEnabled());
+  EXPECT_TRUE(PrefectureList()->IsEnabled());
+  EXPECT_EQ(StatusLabel()->GetLabel(), "");
+  EXPECT_EQ(window->CurrentRun(), nullptr);
+  EXPECT_TRUE(window->AbandonedRunGoing());
+  EXPECT_FALSE(StartButton()->IsEnabled());
+  SendClick(StartButton());
   EXPECT_EQ(dialogs->offeredNames.size(), 1u) << "no run may start yet";
 
-  // The old worker's end frees the start button and changes nothing else.
-  ASSERT_TRUE(PumpUntil([this] { return frame->btnAction->IsEnabled(); }));
-  EXPECT_FALSE(frame->AbandonedWorkerRunning());
+  // The old run's end frees the start button and changes nothing else.
+  ASSERT_TRUE(PumpUntil([this] { return StartButton()->IsEnabled(); }));
+  EXPECT_FALSE(window->AbandonedRunGoing());
   EXPECT_EQ(dialogs->messages.size(), 1u);
-  EXPECT_EQ(frame->lblStatus->GetLabel(), "") << "the old worker's last status is not shown";
-  EXPECT_EQ(frame->EndCode, kEndCancelled);
-  EXPECT_FALSE(frame->btnCancel->IsEnabled());
+  EXPECT_EQ(StatusLabel()->GetLabel(), "") << "the old run's last status is not shown";
+  EXPECT_FALSE(window->LastOutcome()) << "the abandoned run's end is not taken for the window's";
+  EXPECT_FALSE(CancelButton()->IsEnabled());
 
   // And a new run goes as usual.
   service.holdLists = false;
@@ -303,18 +304,18 @@ TEST_F(HeldRun, SecondCancelIdlesAtOnceButNoRunStartsBeforeTheWorkerHasEnded) {
   EXPECT_EQ(dialogs->messages[1].text, U(kCompleted));
 }
 
-TEST_F(HeldRun, ClosingAnsweredNoChangesNothingAndYesSavesAndEndsAfterTheWorker) {
+TEST_F(HeldRun, ClosingAnsweredNoChangesNothingAndYesSavesAndEndsAfterTheRun) {
   dialogs->AnswerNext(wxID_NO);
-  EXPECT_FALSE(frame->Close());
+  EXPECT_FALSE(window->Close());
   ExpectOneMessage("取得処理の実行中ですが終了しますか？", "終了確認", kQuestion);
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->EndCode, kEndNormal);
-  EXPECT_TRUE(frame->btnCancel->IsEnabled());
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(window->CurrentRun()->StopRequested());
+  EXPECT_TRUE(CancelButton()->IsEnabled());
 
   dialogs->AnswerNext(wxID_YES);
-  EXPECT_FALSE(frame->Close());
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->EndCode, kEndClosing);
+  EXPECT_FALSE(window->Close());
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->CurrentRun()->StopRequested());
 
   ASSERT_TRUE(WaitUntilClosed());
   EXPECT_EQ(dialogs->messages.size(), 2u) << "no message after closing was confirmed";
@@ -325,30 +326,31 @@ TEST_F(HeldRun, ClosingAnsweredNoChangesNothingAndYesSavesAndEndsAfterTheWorker)
 
 TEST_F(HeldRun, CancelWhileClosingEndsTheProgramAtOnce) {
   dialogs->AnswerNext(wxID_YES);
-  frame->Close();
-  Click(frame->btnCancel);
+  window->Close();
+  Click(CancelButton());
   ASSERT_TRUE(WaitUntilClosed());
   EXPECT_NE(IniText().find("SelShop=1"), std::string::npos);
 }
 
-TEST_F(HeldRun, ForcedCloseStopsTheWorkerAndSaves) {
-  frame->Close(/*force=*/true);
+TEST_F(HeldRun, ForcedCloseStopsTheRunAndSaves) {
+  window->Close(/*force=*/true);
   ASSERT_TRUE(WaitUntilClosed());
   EXPECT_TRUE(dialogs->messages.empty());
   EXPECT_NE(IniText().find("SelShop=1"), std::string::npos);
 }
 
-// A worker that ended on an unexpected failure says so, and its run is over.
-TEST_F(HeldRun, WorkerFailureIsReported) {
+// A run that ended on an unexpected failure says so, and its run is over.
+TEST_F(HeldRun, RunFailureIsReported) {
   RunOutcome failed;
-  failed.Error = "disk on fire";
-  frame->RunEnded(frame->WorkerThread, failed);
+  failed.end = RunEnd::Failed;
+  failed.error = "disk on fire";
+  window->OnRunEnded(window->CurrentRun(), failed);
   ExpectOneMessage("取得処理中にエラーが発生しました。\ndisk on fire", "Error", kInformation);
-  EXPECT_FALSE(frame->btnCancel->IsEnabled());
+  EXPECT_FALSE(CancelButton()->IsEnabled());
 
   service.listGate.Open();
-  ASSERT_TRUE(PumpUntil([this] { return frame->btnAction->IsEnabled(); }));
-  EXPECT_EQ(dialogs->messages.size(), 1u) << "the real worker's end is not shown again";
+  ASSERT_TRUE(PumpUntil([this] { return StartButton()->IsEnabled(); }));
+  EXPECT_EQ(dialogs->messages.size(), 1u) << "the real run's end is not shown again";
 }
 
 }  // namespace

@@ -42,19 +42,19 @@ TEST_F(Screenshots, IdleWindowAndARunInProgress) {
   service.Start();
   WriteIni(settings.Path(), "", service.BaseUrl());
   OpenWindow();
-  frame->Move(0, 0);
+  window->Move(0, 0);
   PumpFor(0.5);
-  SaveScreenshot(frame, std::filesystem::path(folder) / "window-idle.png");
+  SaveScreenshot(window, std::filesystem::path(folder) / "window-idle.png");
 
   dialogs->AnswerNext(wxID_NO);
-  StartRun(Carrier::Au, {11, 12, 13, 14}, files / "shops.csv");
+  StartRun("au", {11, 12, 13, 14}, files / "shops.csv");
   ASSERT_TRUE(PumpUntil([&] { return fourthShop.HasWaited(); }));
-  ASSERT_TRUE(PumpUntil([&] { return frame->lblStatus->GetLabel().EndsWith(U("3件/10件")); }));
+  ASSERT_TRUE(PumpUntil([&] { return StatusLabel()->GetLabel().EndsWith(U("3件/10件")); }));
   PumpFor(0.5);
-  SaveScreenshot(frame, std::filesystem::path(folder) / "window-running.png");
+  SaveScreenshot(window, std::filesystem::path(folder) / "window-running.png");
 
   dialogs->AnswerNext(wxID_YES);
-  Click(frame->btnCancel);
+  Click(CancelButton());
   fourthShop.Open();
   ASSERT_TRUE(WaitUntilIdle());
 }

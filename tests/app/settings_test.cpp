@@ -1,5 +1,6 @@
 // The settings file and its folder, without the window.
 #include <cstdlib>
+#include <map>
 
 #include "app/settings.h"
 #include "app_test_support.h"
@@ -69,8 +70,8 @@ TEST(SettingsFile, ReadsNothingWithoutAFileAndDefaultsForMissingKeys) {
   WriteBytes(folder / kIniFileName, "[Other]\nSelShop=2\n");
   const auto choices = ReadChoices(folder / kIniFileName);
   ASSERT_TRUE(choices);
-  EXPECT_EQ(choices->selShop, 0);
-  EXPECT_EQ(choices->selArea, "");
+  EXPECT_EQ(choices->carrier, 0);
+  EXPECT_EQ(choices->prefectures, "");
 }
 
 TEST(SettingsFile, WritingReplacesTheChoiceAndKeepsEverythingElse) {
@@ -93,7 +94,7 @@ TEST(SettingsFile, WritingIntoAMissingFolderFailsQuietly) {
 struct HostsCase {
   const char* name;
   std::string hosts;  // lines of the section Hosts
-  Endpoints expected;
+  std::map<std::string_view, std::string> baseUrls;  // by carrier key; others keep the default
   std::string caFile;  // relative to the settings folder; empty: none
 };
 
@@ -104,9 +105,7 @@ TEST_P(HostSettingsRead, OverridesOnlyWithUsableValues) {
   TempDir folder;
   WriteBytes(folder / kIniFileName, "[Config]\nSelShop=0\n[Hosts]\n" + c.hosts);
   const HostSettings settings = ReadHostSettings(folder / kIniFileName);
-  EXPECT_EQ(settings.endpoints.docomo, c.expected.docomo);
-  EXPECT_EQ(settings.endpoints.au, c.expected.au);
-  EXPECT_EQ(settings.endpoints.softBank, c.expected.softBank);
+  EXPECT_EQ(settings.baseUrls, c.baseUrls);
   if (c.caFile.empty()) {
     EXPECT_TRUE(settings.caFile.empty());
   } else {
@@ -114,27 +113,22 @@ TEST_P(HostSettingsRead, OverridesOnlyWithUsableValues) {
   }
 }
 
-Endpoints With(std::string docomo, std::string au, std::string softBank) {
-  Endpoints endpoints;
-  if (!docomo.empty()) endpoints.docomo = docomo;
-  if (!au.empty()) endpoints.au = au;
-  if (!softBank.empty()) endpoints.softBank = softBank;
-  return endpoints;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostSettingsRead,
     ::testing::Values(
-        HostsCase{"None", "", Endpoints{}, ""},
+        HostsCase{"None", "", {}, ""},
         HostsCase{"AllThree",
                   "Docomo=http://127.0.0.1:1\nAu=https://localhost:2/\nSoftBank=http://sb.test\n",
-                  With("http://127.0.0.1:1", "https://localhost:2", "http://sb.test"), ""},
+                  {{"docomo", "http://127.0.0.1:1"},
+                   {"au", "https://localhost:2"},
+                   {"softbank", "http://sb.test"}},
+                  ""},
         HostsCase{"BadValuesIgnored",
                   "Docomo=ftp://127.0.0.1\nAu=http://127.0.0.1/path\nSoftBank=127.0.0.1:80\n",
-                  Endpoints{}, ""},
-        HostsCase{"BadPortIgnored", "Au=http://127.0.0.1:99999\n", Endpoints{}, ""},
-        HostsCase{"RelativeCaFile", "CaFile=certs/ca.pem\n", Endpoints{}, "certs/ca.pem"},
-        HostsCase{"AbsoluteCaFile", "CaFile=/etc/corvane/ca.pem\n", Endpoints{},
+                  {}, ""},
+        HostsCase{"BadPortIgnored", "Au=http://127.0.0.1:99999\n", {}, ""},
+        HostsCase{"RelativeCaFile", "CaFile=certs/ca.pem\n", {}, "certs/ca.pem"},
+        HostsCase{"AbsoluteCaFile", "CaFile=/etc/corvane/ca.pem\n", {},
                   "/etc/corvane/ca.pem"}),
     [](const ::testing::TestParamInfo<HostsCase>& info) { return info.param.name; });
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "carriers/carriers.h"
+
 namespace corvane::cli {
 namespace {
 
@@ -55,11 +57,10 @@ TEST(CliOptions, PrefecturesFollowCodeOrderAndANameGivenTwiceCountsOnce) {
     if (request.ticked[code - 1]) codes.push_back(code);
   }
   EXPECT_EQ(codes, (std::vector<int>{1, 13, 27}));
-  EXPECT_EQ(request.carrier, Carrier::SoftBank);
+  EXPECT_EQ(request.collector, &FindCarrier("softbank")->collector);
   EXPECT_EQ(request.outputFile, "shops.txt.csv");
   EXPECT_EQ(request.pause.count(), 0);
-  EXPECT_EQ(request.endpoints.softBank, "https://127.0.0.1:8443");
-  EXPECT_EQ(request.endpoints.docomo, "https://shop.smt.docomo.ne.jp");
+  EXPECT_EQ(request.baseUrl, "https://127.0.0.1:8443");
   EXPECT_TRUE(parsed.options->quiet);
 }
 
@@ -71,14 +72,25 @@ TEST(CliOptions, AllTicksEveryPrefectureAndDefaultsAreTheWindows) {
   EXPECT_EQ(std::count(request.ticked.begin(), request.ticked.end(), true), kPrefectureCount);
   EXPECT_EQ(request.outputFile, "a.CSV");
   EXPECT_EQ(request.pause.count(), 300);
+  EXPECT_EQ(request.collector, &FindCarrier("docomo")->collector);
+  EXPECT_EQ(request.baseUrl, "https://shop.smt.docomo.ne.jp");
   EXPECT_FALSE(parsed.options->quiet);
+}
+
+// Only the chosen carrier's base address is used; another carrier's may be given too.
+TEST(CliOptions, EachCarrierHasItsOwnBaseAddressOption) {
+  const auto parsed = ParseCommandLine(
+      With({"--docomo-url", "http://127.0.0.1:1", "--au-url=http://127.0.0.1:2/"}));
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->request.baseUrl, "http://127.0.0.1:2");
+  EXPECT_EQ(ParseCommandLine(With({})).options->request.baseUrl, "https://www.au.com");
 }
 
 TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {
   for (const char* word : {"--carrier", "--prefectures", "--output", "--pause-ms", "--docomo-url",
                            "--au-url", "--softbank-url", "--quiet", "--help", "--version",
                            "--ca-file", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ",
-                           "\n  5 ", "\n  130 "}) {
+                           "\n  5 ", "\n  6 ", "\n  130 "}) {
     EXPECT_NE(UsageText().find(word), std::string::npos) << word;
   }
   EXPECT_TRUE(ParseCommandLine({"--help"}).options->help);

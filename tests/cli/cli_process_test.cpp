@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "carriers/carriers.h"
 #include "cli/cli_run.h"
 #include "run/csv_file.h"
 #include "support/test_support.h"
@@ -21,6 +23,8 @@ namespace {
 
 using corvane::testing::ReadBytes;
 using corvane::testing::TempDir;
+
+std::string DocomoHeader() { return HeaderLine(FindCarrier("docomo")->collector.columns); }
 
 // Starts corvane-cli with `arguments`, its standard output and error going to files.
 class CliProcess {
@@ -73,13 +77,24 @@ TEST(CliProcess, HelpVersionAndUsageErrors) {
   EXPECT_EQ(wrong.Err(), "corvane-cli: unknown carrier 'ntt' (docomo, au or softbank)\n");
 }
 
+// A run keeps its pages in memory: a TMPDIR naming a missing folder changes nothing.
 TEST(CliProcess, AnUnreachableCarrierEndsWithStatus3AndTheHeaderLineOnly) {
-  TempDir folder;
-  CliProcess run({"--carrier", "docomo", "--prefectures", "13", "--output",
-                  (folder / "x.csv").string(), "--docomo-url", "http://127.0.0.1:9"},
-                 folder);
-  EXPECT_EQ(run.Wait(), kExitUnreachable) << run.Err();
-  EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(Carrier::Docomo) + "\r\n");
+  for (const char* temporaryFolder : {"", "/nonexistent/corvane-tmp"}) {
+    SCOPED_TRACE(temporaryFolder);
+    TempDir folder;
+    const std::string savedTmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    if (*temporaryFolder != '\0') setenv("TMPDIR", temporaryFolder, 1);
+    CliProcess run({"--carrier", "docomo", "--prefectures", "13", "--output",
+                    (folder / "x.csv").string(), "--docomo-url", "http://127.0.0.1:9"},
+                   folder);
+    if (savedTmpdir.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    }
+    EXPECT_EQ(run.Wait(), kExitUnreachable) << run.Err();
+    EXPECT_EQ(ReadBytes(folder / "x.csv"), DocomoHeader() + "\r\n");
+  }
 }
 
 TEST(CliProcess, SigtermEndsTheRunWithStatus130AndKeepsTheFile) {
@@ -118,7 +133,7 @@ TEST(CliProcess, SigtermEndsTheRunWithStatus130AndKeepsTheFile) {
     }
     changed.notify_all();
     EXPECT_EQ(status, kExitInterrupted) << run.Err();
-    EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(Carrier::Au) + "\r\n");
+    EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(FindCarrier("au")->collector.columns) + "\r\n");
     EXPECT_NE(run.Err().find("(interrupted)"), std::string::npos) << run.Err();
   }
 }

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "carriers/carriers.h"
 #include "run/csv_file.h"
 #include "support/run_harness.h"
 
@@ -16,16 +17,21 @@ using corvane::testing::TempDir;
 // Nothing listens on the discard port of the loopback address.
 constexpr const char* kNobodyListens = "http://127.0.0.1:9";
 
-CliOptions OptionsFor(Carrier carrier, const std::string& baseUrl, const std::filesystem::path& output) {
+const Carrier& kAu = *FindCarrier("au");
+
+CliOptions OptionsFor(const Carrier& carrier, const std::string& baseUrl,
+                      const std::filesystem::path& output) {
   CliOptions options;
-  options.request.carrier = carrier;
+  options.request.collector = &carrier.collector;
+  options.request.baseUrl = baseUrl;
   options.request.ticked[12] = true;
   options.request.outputFile = output;
   options.request.pause = std::chrono::milliseconds(0);
-  options.request.endpoints.For(carrier) = baseUrl;
   options.request.caFile = corvane::testing::Certificates().caFile;
   return options;
 }
+
+std::string HeaderOf(const Carrier& carrier) { return HeaderLine(carrier.collector.columns); }
 
 // An au store locator with two shops in 東京都; the record of shop 2 is missing when
 // `recordTwoMissing`.
@@ -80,7 +86,7 @@ TEST(CliRun, ExitStatusTellsHowTheRunEnded) {
   for (const auto& c : cases) {
     TempDir folder;
     const auto output = c.missingFolder ? folder / "missing" / "out.csv" : folder / "out.csv";
-    CliRun run(OptionsFor(Carrier::Au, c.baseUrl, output));
+    CliRun run(OptionsFor(kAu, c.baseUrl, output));
     if (c.interrupt) run.Interrupt();
     std::ostringstream err;
     EXPECT_EQ(run.Run(err, false), c.status) << c.name << "\n" << err.str();
@@ -88,7 +94,7 @@ TEST(CliRun, ExitStatusTellsHowTheRunEnded) {
     if (!c.missingFolder) {
       const std::string csv = ReadBytes(output);
       EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), c.lines + 1) << c.name;
-      EXPECT_EQ(csv.substr(0, HeaderLine(Carrier::Au).size()), HeaderLine(Carrier::Au)) << c.name;
+      EXPECT_EQ(csv.substr(0, HeaderOf(kAu).size()), HeaderOf(kAu)) << c.name;
     }
     const std::string summaryStart = std::to_string(c.lines) + " lines written, ";
     EXPECT_NE(err.str().find(summaryStart), std::string::npos) << c.name << "\n" << err.str();
@@ -96,13 +102,44 @@ TEST(CliRun, ExitStatusTellsHowTheRunEnded) {
   }
 }
 
+// A failed write or a failed run is told even when the run was interrupted; an
+// interruption is told before what the run found.
+TEST(CliRun, ExitStatusOfEveryOutcome) {
+  const struct {
+    RunEnd end;
+    bool cancelled;
+    int pagesFailed;
+    int status;
+  } cases[] = {
+      {RunEnd::LinesWritten, false, 0, kExitLinesWritten},
+      {RunEnd::LinesWritten, false, 2, kExitSomePagesFailed},
+      {RunEnd::LinesWritten, true, 0, kExitInterrupted},
+      {RunEnd::NothingFound, false, 1, kExitNothingFound},
+      {RunEnd::NothingFound, true, 0, kExitInterrupted},
+      {RunEnd::ServiceUnreachable, false, 1, kExitUnreachable},
+      {RunEnd::ServiceUnreachable, true, 1, kExitInterrupted},
+      {RunEnd::FileNotWritten, false, 0, kExitNotWritten},
+      {RunEnd::FileNotWritten, true, 0, kExitNotWritten},
+      {RunEnd::Failed, false, 0, kExitFailed},
+      {RunEnd::Failed, true, 3, kExitFailed},
+  };
+  for (const auto& c : cases) {
+    RunOutcome outcome;
+    outcome.end = c.end;
+    outcome.cancelled = c.cancelled;
+    outcome.pagesFailed = c.pagesFailed;
+    EXPECT_EQ(ExitStatusOf(outcome), c.status)
+        << static_cast<int>(c.end) << " cancelled " << c.cancelled;
+  }
+}
+
 TEST(CliRun, AnUnreachableServiceEndsWithStatus3AndTheHeaderLineOnly) {
-  for (Carrier carrier : {Carrier::Docomo, Carrier::Au, Carrier::SoftBank}) {
+  for (const Carrier& carrier : Carriers()) {
     TempDir folder;
     CliRun run(OptionsFor(carrier, kNobodyListens, folder / "x.csv"));
     std::ostringstream err;
-    EXPECT_EQ(run.Run(err, false), kExitUnreachable) << CarrierKey(carrier);
-    EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(carrier) + "\r\n") << CarrierKey(carrier);
+    EXPECT_EQ(run.Run(err, false), kExitUnreachable) << carrier.key;
+    EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderOf(carrier) + "\r\n") << carrier.key;
     EXPECT_NE(err.str().find("not reachable"), std::string::npos);
   }
 }
@@ -111,7 +148,7 @@ TEST(CliRun, ProgressIsOneLinePerPrefectureOffATerminalAndRedrawnOnOne) {
   FakeAu service(false);
   for (bool terminal : {false, true}) {
     TempDir folder;
-    auto options = OptionsFor(Carrier::Au, service.BaseUrl(), folder / "out.csv");
+    auto options = OptionsFor(kAu, service.BaseUrl(), folder / "out.csv");
     options.request.ticked[0] = true;
     CliRun run(options);
     std::ostringstream err;
@@ -131,12 +168,12 @@ TEST(CliRun, ProgressIsOneLinePerPrefectureOffATerminalAndRedrawnOnOne) {
 TEST(CliRun, QuietLeavesOnlyTheSummary) {
   FakeAu service(false);
   TempDir folder;
-  auto options = OptionsFor(Carrier::Au, service.BaseUrl(), folder / "out.csv");
+  auto options = OptionsFor(kAu, service.BaseUrl(), folder / "out.csv");
   options.quiet = true;
   CliRun run(options);
   std::ostringstream err;
   EXPECT_EQ(run.Run(err, false), kExitLinesWritten);
-  EXPECT_EQ(err.str().find(codepage::ToUtf8(CarrierName(Carrier::Au))), std::string::npos);
+  EXPECT_EQ(err.str().find("auショップ"), std::string::npos);
   EXPECT_EQ(err.str().rfind("2 lines written, 0 pages failed, ", 0), 0u) << err.str();
 }
 

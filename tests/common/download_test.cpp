@@ -27,23 +27,18 @@ namespace corvane {
 static void PrintTo(DownloadResult::Outcome outcome, std::ostream* out) {
   using Outcome = DownloadResult::Outcome;
   switch (outcome) {
-    case Outcome::Stored: *out << "Stored"; return;
+    case Outcome::Received: *out << "Received"; return;
     case Outcome::Unreachable: *out << "Unreachable"; return;
     case Outcome::TransferFailed: *out << "TransferFailed"; return;
     case Outcome::Aborted: *out << "Aborted"; return;
-    case Outcome::FileError: *out << "FileError"; return;
   }
 }
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using serve::LocalServer;
 using testing::Certificates;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
 using Outcome = DownloadResult::Outcome;
 
 // Bytes 0, 1, ..., 250, 0, 1, ...: zero bytes all through the body, at places that
@@ -53,8 +48,6 @@ std::string Pattern(std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
   return bytes;
 }
-
-const std::string kOlderContent = "the body of an earlier download, which must not survive";
 
 // A port on 127.0.0.1 where nothing listens.
 int UnusedPort() {
@@ -161,17 +154,6 @@ class DownloadTest : public ::testing::Test {
     seen_.clear();
   }
 
-  void ExpectOnlyFile(const std::string& body) {
-    EXPECT_EQ(ReadBytes(file_), body);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1)
-        << "the folder should hold the stored file alone";
-  }
-  void ExpectNoFile() {
-    EXPECT_TRUE(fs::is_empty(dir_.Path())) << "a file was left behind";
-  }
-
-  TempDir dir_;
-  fs::path file_ = dir_ / "tmp.dat";
   DownloadOptions options_;
 
  private:
@@ -261,32 +243,31 @@ TEST(DownloadResultTest, TellsPageFailuresAndUnreachableServices) {
     bool serviceUnreachable;
   };
   const Case cases[] = {
-      {Outcome::Stored, 200, false, false},       {Outcome::Stored, 302, false, false},
-      {Outcome::Stored, 404, true, false},        {Outcome::Stored, 429, true, true},
-      {Outcome::Stored, 500, true, true},         {Outcome::Stored, 503, true, true},
+      {Outcome::Received, 200, false, false},       {Outcome::Received, 302, false, false},
+      {Outcome::Received, 404, true, false},        {Outcome::Received, 429, true, true},
+      {Outcome::Received, 500, true, true},         {Outcome::Received, 503, true, true},
       {Outcome::Unreachable, 0, true, true},      {Outcome::TransferFailed, 200, true, true},
-      {Outcome::Aborted, 200, false, false},      {Outcome::FileError, 200, true, false},
+      {Outcome::Aborted, 200, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.outcome) + " " + std::to_string(c.status));
-    const DownloadResult result{c.outcome, c.status, {}};
+    const DownloadResult result{c.outcome, c.status, {}, {}};
     EXPECT_EQ(result.PageFailed(), c.pageFailed);
     EXPECT_EQ(result.ServiceUnreachable(), c.serviceUnreachable);
   }
 }
 
-// Whatever the status, every byte of the body replaces the older file.
-TEST_F(DownloadTest, StoresEveryByteOfTheBody) {
+// Whatever the status, every byte of the body arrives.
+TEST_F(DownloadTest, ReceivesEveryByteOfTheBody) {
   for (bool tls : {false, true}) {
     for (std::size_t i = 0; i < BodyCases().size(); ++i) {
       const BodyCase& body = BodyCases()[i];
       SCOPED_TRACE(std::string(body.name) + (tls ? " over HTTPS" : " over HTTP"));
-      WriteBytes(file_, kOlderContent);
       const auto result =
-          DownloadToFile(Server(tls).BaseUrl() + "/body/" + std::to_string(i), file_, options_);
-      EXPECT_EQ(result.outcome, Outcome::Stored) << result.error;
+          Download(Server(tls).BaseUrl() + "/body/" + std::to_string(i), options_);
+      EXPECT_EQ(result.outcome, Outcome::Received) << result.error;
       EXPECT_EQ(result.httpStatus, body.status);
-      ExpectOnlyFile(body.body);
+      EXPECT_EQ(result.body, body.body);
     }
   }
 }
@@ -299,7 +280,7 @@ TEST_F(DownloadTest, ChecksTheServerCertificate) {
     Outcome expected;
   };
   const Case cases[] = {
-      {"signed by the trusted test authority", Certificates().server, true, Outcome::Stored},
+      {"signed by the trusted test authority", Certificates().server, true, Outcome::Received},
       {"signed by an authority nobody trusts", Certificates().rogueServer, true,
        Outcome::Unreachable},
       {"test authority not named: the system's store alone", Certificates().server, false,
@@ -314,21 +295,19 @@ TEST_F(DownloadTest, ChecksTheServerCertificate) {
     server.Start();
     DownloadOptions options;
     if (c.trustTestAuthority) options.caFile = Certificates().caFile;
-    WriteBytes(file_, kOlderContent);
 
-    const auto result = DownloadToFile(server.BaseUrl() + "/", file_, options);
+    const auto result = Download(server.BaseUrl() + "/", options);
 
     EXPECT_EQ(result.outcome, c.expected) << result.error;
-    if (c.expected == Outcome::Stored) {
-      ExpectOnlyFile("secret");
+    if (c.expected == Outcome::Received) {
+      EXPECT_EQ(result.body, "secret");
     } else {
-      ExpectNoFile();
+      EXPECT_EQ(result.body, "");
     }
   }
 }
 
-// A reader must never take an earlier body for this one.
-TEST_F(DownloadTest, UnreachableAddressLeavesNoFile) {
+TEST_F(DownloadTest, UnreachableAddressGivesNoBody) {
   const std::string addresses[] = {
       "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/page",
       "https://127.0.0.1:" + std::to_string(UnusedPort()) + "/page",
@@ -336,23 +315,22 @@ TEST_F(DownloadTest, UnreachableAddressLeavesNoFile) {
   };
   for (const std::string& address : addresses) {
     SCOPED_TRACE(address);
-    WriteBytes(file_, kOlderContent);
-    const auto result = DownloadToFile(address, file_, options_);
+    const auto result = Download(address, options_);
     EXPECT_EQ(result.outcome, Outcome::Unreachable) << result.error;
     EXPECT_FALSE(result.error.empty());
-    ExpectNoFile();
+    EXPECT_EQ(result.body, "");
   }
 }
 
-TEST_F(DownloadTest, TransferCutPartWayLeavesNoFile) {
+// A body cut off part-way is never taken for the whole.
+TEST_F(DownloadTest, TransferCutPartWayGivesNoBody) {
   for (bool tls : {false, true}) {
     for (const char* path : {"/cut/length", "/cut/chunked"}) {
       SCOPED_TRACE(std::string(path) + (tls ? " over HTTPS" : " over HTTP"));
-      WriteBytes(file_, kOlderContent);
-      const auto result = DownloadToFile(Server(tls).BaseUrl() + path, file_, options_);
+      const auto result = Download(Server(tls).BaseUrl() + path, options_);
       EXPECT_EQ(result.outcome, Outcome::TransferFailed) << result.error;
       EXPECT_EQ(result.httpStatus, 200);
-      ExpectNoFile();
+      EXPECT_EQ(result.body, "");
     }
   }
 }
@@ -377,10 +355,9 @@ TEST_F(DownloadTest, TimeOutsEndAStalledTransfer) {
   options.stallTimeoutSeconds = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteBytes(file_, kOlderContent);
-    const auto result = DownloadToFile(c.url, file_, options);
+    const auto result = Download(c.url, options);
     EXPECT_EQ(result.outcome, c.expected) << result.error;
-    ExpectNoFile();
+    EXPECT_EQ(result.body, "");
   }
 }
 
@@ -394,16 +371,15 @@ TEST_F(DownloadTest, StopRequestAbortsTransferInFlight) {
   };
   for (const std::string& url : urls) {
     SCOPED_TRACE(url);
-    WriteBytes(file_, kOlderContent);
     DownloadOptions options = options_;
     const auto stopAt = std::chrono::steady_clock::now() + 200ms;
     options.shouldStop = [stopAt] { return std::chrono::steady_clock::now() >= stopAt; };
 
-    const auto result = DownloadToFile(url, file_, options);
+    const auto result = Download(url, options);
 
     EXPECT_EQ(result.outcome, Outcome::Aborted) << result.error;
     EXPECT_FALSE(result.PageFailed());
-    ExpectNoFile();
+    EXPECT_EQ(result.body, "");
   }
 }
 
@@ -416,24 +392,23 @@ TEST_F(DownloadTest, FollowsRedirectsButNeverDownToHttp) {
     std::size_t requests;  // how many the servers see
   };
   const Case cases[] = {
-      {"302 to another path", false, "/hop/1", Outcome::Stored, 2},
-      {"ten redirects in a row", true, "/hop/10", Outcome::Stored, 11},
+      {"302 to another path", false, "/hop/1", Outcome::Received, 2},
+      {"ten redirects in a row", true, "/hop/10", Outcome::Received, 11},
       {"eleven redirects in a row", false, "/hop/11", Outcome::Unreachable, 11},
-      {"up from HTTP to HTTPS", false, "/away/https", Outcome::Stored, 2},
+      {"up from HTTP to HTTPS", false, "/away/https", Outcome::Received, 2},
       {"down from HTTPS to HTTP", true, "/away/http", Outcome::Unreachable, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ForgetSeen();
-    WriteBytes(file_, kOlderContent);
-    const auto result = DownloadToFile(Server(c.tls).BaseUrl() + c.path, file_, options_);
+    const auto result = Download(Server(c.tls).BaseUrl() + c.path, options_);
     EXPECT_EQ(result.outcome, c.expected) << result.error;
     EXPECT_EQ(Seen().size(), c.requests);
-    if (c.expected == Outcome::Stored) {
+    if (c.expected == Outcome::Received) {
       EXPECT_EQ(result.httpStatus, 200);
-      ExpectOnlyFile("end");
+      EXPECT_EQ(result.body, "end");
     } else {
-      ExpectNoFile();
+      EXPECT_EQ(result.body, "");
     }
   }
 }
@@ -448,9 +423,9 @@ TEST_F(DownloadTest, IgnoresProxyNamedByEnvironment) {
   environment.Set("NO_PROXY", nullptr);
   for (bool tls : {false, true}) {
     SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
-    const auto result = DownloadToFile(Server(tls).BaseUrl() + "/page?n=1", file_, options_);
-    EXPECT_EQ(result.outcome, Outcome::Stored) << result.error;
-    ExpectOnlyFile("page 1");
+    const auto result = Download(Server(tls).BaseUrl() + "/page?n=1", options_);
+    EXPECT_EQ(result.outcome, Outcome::Received) << result.error;
+    EXPECT_EQ(result.body, "page 1");
   }
 }
 
@@ -463,10 +438,9 @@ TEST_F(DownloadTest, DownloaderReusesOneConnection) {
       Downloader downloader(options_);
       for (int n = 1; n <= 4; ++n) {
         const auto result =
-            downloader.DownloadToFile(Server(tls).BaseUrl() + "/page?n=" + std::to_string(n),
-                                      file_);
-        ASSERT_TRUE(result.Stored()) << result.error;
-        ExpectOnlyFile("page " + std::to_string(n));
+            downloader.Download(Server(tls).BaseUrl() + "/page?n=" + std::to_string(n));
+        ASSERT_TRUE(result.Received()) << result.error;
+        EXPECT_EQ(result.body, "page " + std::to_string(n));
       }
     }
     const auto seen = Seen();
@@ -483,7 +457,7 @@ TEST_F(DownloadTest, EachRequestSendsTheNextAgentOfTheSequence) {
   constexpr int kDownloads = 20;
   Downloader downloader(options_);
   for (int i = 0; i < kDownloads; ++i) {
-    ASSERT_TRUE(downloader.DownloadToFile(Server(i % 2 == 1).BaseUrl() + "/page", file_).Stored());
+    ASSERT_TRUE(downloader.Download(Server(i % 2 == 1).BaseUrl() + "/page").Received());
   }
 
   std::vector<int> sent;
@@ -500,13 +474,6 @@ TEST_F(DownloadTest, EachRequestSendsTheNextAgentOfTheSequence) {
   for (int& index : sequence) index = fresh.Next();
   EXPECT_NE(std::search(sequence.begin(), sequence.end(), sent.begin(), sent.end()),
             sequence.end());
-}
-
-TEST_F(DownloadTest, UnwritableFileIsAFileError) {
-  const fs::path file = dir_ / "missing folder" / "tmp.dat";
-  const auto result = DownloadToFile(Server(false).BaseUrl() + "/page", file, options_);
-  EXPECT_EQ(result.outcome, Outcome::FileError) << result.error;
-  EXPECT_FALSE(fs::exists(file));
 }
 
 }  // namespace

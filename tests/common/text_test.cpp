@@ -7,6 +7,7 @@
 
 #include "support/test_support.h"
 
+
 namespace corvane::text {
 namespace {
 
@@ -290,7 +291,7 @@ TEST(TextSplitQuotedItems, CutsAtCommasTakingQuotedRunsWhole) {
   }
 }
 
-TEST(TextReadLines, CutsTheFileAtEveryLineBreak) {
+TEST(TextSplitLines, CutsTheTextAtEveryLineBreak) {
   struct Case {
     std::string bytes;
     TextList lines;
@@ -305,18 +306,30 @@ TEST(TextReadLines, CutsTheFileAtEveryLineBreak) {
       {"a\0b\n"s, {"a\0b"s}},
       {kSo + "\r\n" + kMe, {kSo, kMe}},
   };
-  corvane::testing::TempDir dir;
   for (const auto& c : cases) {
-    const auto file = dir / "tmp.dat";
-    corvane::testing::WriteBytes(file, c.bytes);
-    EXPECT_EQ(ReadLines(file), c.lines) << c.bytes;
+    EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.bytes;
   }
 }
 
-TEST(TextReadLines, GivesNoLineWithoutAFile) {
-  corvane::testing::TempDir dir;
-  EXPECT_TRUE(ReadLines(dir / "missing.dat").empty());
-  EXPECT_TRUE(ReadLines(dir.Path()).empty());
+TEST(TextJsonItems, FirstLineItemsCutTheTrimmedFirstLineOnly) {
+  EXPECT_EQ(FirstLineItems({}), TextList{});
+  EXPECT_EQ(FirstLineItems({" \t{\"a\":1,\"b\":\"x,y\"} \r", "{\"c\":2}"}),
+            (TextList{"{\"a\":1", "b", ":\"x", "y\"}"}));
+  EXPECT_EQ(FirstLineItems({"", "{\"c\":2}"}), TextList{});
+}
+
+TEST(TextJsonItems, PlainValueDropsQuotesColonsAndBlanks) {
+  const struct {
+    std::string item;
+    std::string value;
+  } cases[] = {
+      {":\"100-0001\"", "100-0001"},
+      {" : \" 10:00 \" ", "1000"},  // every colon goes, also inside the value
+      {":25}", "25}"},                 // a closing brace stays
+      {":\"\"", ""},
+      {":" + kSo, kSo},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainValue(c.item), c.value) << c.item;
 }
 
 }  // namespace

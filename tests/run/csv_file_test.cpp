@@ -9,24 +9,10 @@ namespace {
 
 using testing::Sj;
 
-TEST(CsvHeader, EachCarrierHasItsColumnNamesQuotedAndCommaSeparated) {
-  const struct {
-    Carrier carrier;
-    const char* utf8;
-  } cases[] = {
-      {Carrier::Docomo,
-       R"("ショップID","ショップ名","郵便番号","住所","電話番号1","電話番号2","FAX番号","営業時間","定休日","対応設備","緯度（世界測地系）","経度（世界測地系）","詳細ページ")"},
-      {Carrier::Au,
-       R"("ショップID","ショップ名","郵便番号","住所","最寄駅から距離","フリーコール","電話番号","営業時間","定休日","臨時営業時間変更","iPhone取り扱い","iPad取り扱い","iPhone・iPad修理サービス ","故障受付","料金収納","下取り受付","スマートフォン・タブレット教室","手話サポート","外国語通訳応対","外国語スタッフ応対","駐車場","駐車場台数","障害者用駐車場","バリアフリー出入口","バリアフリートイレ","キッズコーナー","緯度","経度","詳細ページURL")"},
-      {Carrier::SoftBank,
-       R"("ショップID","ショップ名","ショップ名カナ","郵便番号","住所","電話番号","FAX番号","最寄り駅／アクセス","営業時間","定休日","臨時情報","運営会社","駐車場","障がい者用駐車場","段差のない出入口","車いす対応トイレ","キッズコーナー","iPad 取り扱い","Apple Watch 取り扱い","Pepper販売","Y!mobile取り扱い","スマホアドバイザー対応","光クルー対応","スマホ教室","iPhone / iPad 修理取次サービス","緯度（世界測地系）","経度（世界測地系）","詳細ページURL")"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(HeaderLine(c.carrier), Sj(c.utf8)) << CarrierKey(c.carrier);
-  }
-  // Two bytes that are easy to get wrong: the full-width parentheses of docomo's
-  // latitude column.
-  EXPECT_NE(HeaderLine(Carrier::Docomo).find("\x81\x69\x90\xa2\x8a\x45"), std::string::npos);
+TEST(CsvHeader, ColumnNamesAreQuotedAndSeparatedByCommasInCodePage932) {
+  const Column columns[] = {{"ショップID"}, {"駐車場", kDash}, {"iPad 取り扱い "}};
+  EXPECT_EQ(HeaderLine(columns), Sj(R"("ショップID","駐車場","iPad 取り扱い ")"));
+  EXPECT_EQ(HeaderLine(std::span<const Column>(columns, 1)), Sj(R"("ショップID")"));
 }
 
 TEST(CsvRow, EveryFieldIsQuotedAndFollowedByACommaAndTheLineEndsWithCrLf) {
@@ -44,7 +30,7 @@ TEST(CsvRow, EveryFieldIsQuotedAndFollowedByACommaAndTheLineEndsWithCrLf) {
       {{Sj("東京都")}, "\"" + Sj("東京都") + "\",\r\n"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatRow(c.fields.data(), static_cast<int>(c.fields.size())), c.expected);
+    EXPECT_EQ(FormatRow(c.fields), c.expected);
   }
 }
 

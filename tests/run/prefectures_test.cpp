@@ -14,18 +14,6 @@ TEST(Prefectures, CodesAreTwoDigitsInListOrder) {
   EXPECT_EQ(PrefectureNameUtf8(1), "北海道");
   EXPECT_EQ(PrefectureNameUtf8(13), "東京都");
   EXPECT_EQ(PrefectureNameUtf8(47), "沖縄県");
-  EXPECT_EQ(PrefectureName(13), testing::Sj("東京都"));
-}
-
-TEST(Prefectures, NameOfACodeTextIsEmptyUnlessTheTextIsAKnownNumber) {
-  const struct {
-    const char* code;
-    const char* name;
-  } cases[] = {{"01", "北海道"}, {"13", "東京都"}, {"47", "沖縄県"}, {"00", ""},
-               {"48", ""},       {"x", ""},       {"1x", ""},       {"", ""}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(PrefectureNameOfCode(c.code), testing::Sj(c.name)) << c.code;
-  }
 }
 
 TEST(Prefectures, ParsedFromCodesAndNames) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "carriers/carriers.h"
 #include "common/codepage.h"
 #include "sample_server/sample_server.h"
 #include "support/run_harness.h"
@@ -17,7 +18,7 @@ namespace {
 
 using corvane::testing::Certificates;
 using corvane::testing::CollectedRun;
-using corvane::testing::RunCarrier;
+using corvane::testing::RunCollector;
 using corvane::testing::TempDir;
 
 // 12 shops: two docomo list pages, and every seventh shop without a fax number.
@@ -66,21 +67,21 @@ std::vector<std::string> Fields(const std::string& line) {
 
 // What a column holds. With `absent`, a shop may lack the fact (the column then holds
 // `absent`), but some shop of the prefecture has it.
-struct Column {
+struct ColumnPattern {
   int field;
   const char* pattern;  // ECMAScript, on the UTF-8 bytes
   const char* absent = nullptr;
 };
 
 struct CarrierColumns {
-  Carrier carrier;
+  std::string_view carrier;  // its key
   int fieldCount;
   std::string pageBefore;  // the detail page: base address, this, the shop id, pageAfter
   std::string pageAfter;
-  std::vector<Column> columns;
+  std::vector<ColumnPattern> columns;
 };
 
-const std::vector<CarrierColumns>& Carriers() {
+const std::vector<CarrierColumns>& SampleCarriers() {
   static const char* kLatitude = R"(^35\.\d{6}$)";
   static const char* kLongitude = R"(^139\.\d{6}$)";
   // The names of the facilities marked present, joined with "、".
@@ -91,7 +92,7 @@ const std::vector<CarrierColumns>& Carriers() {
   static const char* kFacilities = kFacilitiesPattern.c_str();
   static const char* kHalfWidthAddress = R"(^東京都新宿区 ?\S+\d+-\d+-\d+( \S+\d(Ｆ|F))?$)";
   static const std::vector<CarrierColumns> carriers = {
-      {Carrier::Docomo, 13, "/shop_detail/", "/index.html",
+      {"docomo", 13, "/shop_detail/", "/index.html",
        {{0, R"(^13\d{5}00$)"},
         {1, "^ドコモショップ新宿.+店$"},
         {2, R"(^〒160-\d{4}$)"},
@@ -104,7 +105,7 @@ const std::vector<CarrierColumns>& Carriers() {
         {9, kFacilities, ""},
         {10, kLatitude},
         {11, kLongitude}}},
-      {Carrier::Au, 29, "/storelocator/detail/?shopId=", "",
+      {"au", 29, "/storelocator/detail/?shopId=", "",
        {{0, R"(^13\d{5}$)"},
         {1, "^auショップ 新宿.+$"},
         {2, R"(^160-\d{4}$)"},
@@ -123,7 +124,7 @@ const std::vector<CarrierColumns>& Carriers() {
         {22, "^有$", "－"}, {23, "^有$", "－"}, {24, "^有$", "－"}, {25, "^有$", "－"},
         {26, kLatitude},
         {27, kLongitude}}},
-      {Carrier::SoftBank, 28, "/shop/search/detail/", "/",
+      {"softbank", 28, "/shop/search/detail/", "/",
        {{0, R"(^13\d{5}$)"},
         {1, "^ソフトバンク新宿.+$"},
         {2, "^ソフトバンクシンジュク.+$"},
@@ -149,17 +150,17 @@ const std::vector<CarrierColumns>& Carriers() {
 const char* SchemeName(bool https) { return https ? "HTTPS" : "HTTP"; }
 
 TEST(SampleRun, EveryShopOfThePrefectureBecomesALineAndTheBytesRepeat) {
-  for (const CarrierColumns& carrier : Carriers()) {
+  for (const CarrierColumns& carrier : SampleCarriers()) {
     for (const bool https : {false, true}) {
-      SCOPED_TRACE(std::string(CarrierKey(carrier.carrier)) + " over " + SchemeName(https));
+      SCOPED_TRACE(std::string(carrier.carrier) + " over " + SchemeName(https));
       SampleServer server(Options(https));
       server.Start();
 
-      const CollectedRun first = RunCarrier(carrier.carrier, server.BaseUrl());
-      const CollectedRun second = RunCarrier(carrier.carrier, server.BaseUrl());
-      EXPECT_EQ(first.outcome.RunResult, 1);
-      EXPECT_EQ(first.outcome.PagesFailed, 0);
-      EXPECT_EQ(first.outcome.LinesWritten, kShops);
+      const CollectedRun first = RunCollector(FindCarrier(carrier.carrier)->collector, server.BaseUrl());
+      const CollectedRun second = RunCollector(FindCarrier(carrier.carrier)->collector, server.BaseUrl());
+      EXPECT_EQ(first.outcome.end, RunEnd::LinesWritten);
+      EXPECT_EQ(first.outcome.pagesFailed, 0);
+      EXPECT_EQ(first.outcome.linesWritten, kShops);
       EXPECT_EQ(DataLines(first.csv).size(), static_cast<std::size_t>(kShops));
       EXPECT_EQ(first.csv, second.csv);
     }
@@ -171,10 +172,10 @@ TEST(SampleRun, AnotherServerOfTheSameSizeServesTheSameShops) {
   SampleServer other(Options(true));
   one.Start();
   other.Start();
-  for (const CarrierColumns& carrier : Carriers()) {
-    SCOPED_TRACE(CarrierKey(carrier.carrier));
-    std::string csv = RunCarrier(carrier.carrier, one.BaseUrl()).csv;
-    const std::string otherCsv = RunCarrier(carrier.carrier, other.BaseUrl()).csv;
+  for (const CarrierColumns& carrier : SampleCarriers()) {
+    SCOPED_TRACE(carrier.carrier);
+    std::string csv = RunCollector(FindCarrier(carrier.carrier)->collector, one.BaseUrl()).csv;
+    const std::string otherCsv = RunCollector(FindCarrier(carrier.carrier)->collector, other.BaseUrl()).csv;
     // Only the detail pages' addresses tell the two servers apart.
     for (std::size_t at; (at = csv.find(one.BaseUrl())) != std::string::npos;) {
       csv.replace(at, one.BaseUrl().size(), other.BaseUrl());
@@ -186,9 +187,9 @@ TEST(SampleRun, AnotherServerOfTheSameSizeServesTheSameShops) {
 TEST(SampleRun, EveryColumnACollectorCanFillIsFilled) {
   SampleServer server(Options(false));
   server.Start();
-  for (const CarrierColumns& carrier : Carriers()) {
-    SCOPED_TRACE(CarrierKey(carrier.carrier));
-    const std::vector<std::string> lines = DataLines(RunCarrier(carrier.carrier, server.BaseUrl()).csv);
+  for (const CarrierColumns& carrier : SampleCarriers()) {
+    SCOPED_TRACE(carrier.carrier);
+    const std::vector<std::string> lines = DataLines(RunCollector(FindCarrier(carrier.carrier)->collector, server.BaseUrl()).csv);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kShops));
 
     std::vector<int> present(carrier.fieldCount, 0);
@@ -197,7 +198,7 @@ TEST(SampleRun, EveryColumnACollectorCanFillIsFilled) {
       ASSERT_EQ(fields.size(), static_cast<std::size_t>(carrier.fieldCount)) << line;
       EXPECT_EQ(fields.back(),
                 server.BaseUrl() + carrier.pageBefore + fields[0] + carrier.pageAfter);
-      for (const Column& column : carrier.columns) {
+      for (const ColumnPattern& column : carrier.columns) {
         const std::string& value = fields[column.field];
         if (column.absent != nullptr && value == column.absent) continue;
         EXPECT_TRUE(std::regex_search(value, std::regex(column.pattern)))
@@ -205,7 +206,7 @@ TEST(SampleRun, EveryColumnACollectorCanFillIsFilled) {
         ++present[column.field];
       }
     }
-    for (const Column& column : carrier.columns) {
+    for (const ColumnPattern& column : carrier.columns) {
       EXPECT_GT(present[column.field], 0) << "no shop has field " << column.field;
     }
   }
@@ -215,7 +216,7 @@ TEST(SampleRun, TheAccessLogHoldsEveryRequestInTheOrderReceived) {
   TempDir folder;
   SampleServer server(Options(false, folder / "access.log"));
   server.Start();
-  RunCarrier(Carrier::Docomo, server.BaseUrl());
+  RunCollector(FindCarrier("docomo")->collector, server.BaseUrl());
 
   std::vector<std::string> expected;
   const auto list = [](int page) {

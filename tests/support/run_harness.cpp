@@ -22,15 +22,17 @@ namespace {
 class Recorder : public RunObserver {
  public:
   Recorder(CollectedRun& run, const RunOptions& options) : run_(run), options_(options) {}
-  void Attach(TMyThread& worker) { worker_ = &worker; }
+  void Attach(CollectionRun& run) { collection_ = &run; }
 
-  void SetupProgress(int maximum) override { run_.progressMaximum = maximum; }
-  void StepProgress(int position, int maximum) override { run_.steps.emplace_back(position, maximum); }
-  void ShowStatus(const std::string& statusText) override {
-    run_.statuses.push_back(statusText);
-    if (options_.onStatus) options_.onStatus(*worker_, run_);
+  void RunStarted(int prefectureCount) override { run_.progressMaximum = prefectureCount; }
+  void PrefectureStarted(int position, int prefectureCount) override {
+    run_.steps.emplace_back(position, prefectureCount);
   }
-  void NotifyRunEnd(const RunOutcome& outcome) override {
+  void ShopsProgressed(const ShopProgress& progress) override {
+    run_.statuses.push_back(codepage::Sjis(StatusText(progress)));
+    if (options_.onStatus) options_.onStatus(*collection_, run_);
+  }
+  void RunEnded(const RunOutcome& outcome) override {
     run_.outcome = outcome;
     ++run_.endNotifications;
   }
@@ -38,27 +40,27 @@ class Recorder : public RunObserver {
  private:
   CollectedRun& run_;
   const RunOptions& options_;
-  TMyThread* worker_ = nullptr;
+  CollectionRun* collection_ = nullptr;
 };
 
 }  // namespace
 
-CollectedRun RunCarrier(Carrier carrier, const std::string& baseUrl, const RunOptions& options) {
+CollectedRun RunCollector(const Collector& collector, const std::string& baseUrl,
+                          const RunOptions& options) {
   TempDir folder;
   RunRequest request;
-  request.carrier = carrier;
+  request.collector = &collector;
+  request.baseUrl = baseUrl;
   for (int code : options.prefectures) request.ticked.at(code - 1) = true;
   request.outputFile = options.outputFile.empty() ? folder / "out.csv" : options.outputFile;
-  request.tempFile = folder / "tmp.dat";
-  request.endpoints.For(carrier) = baseUrl;
   request.pause = std::chrono::milliseconds(0);
   request.caFile = Certificates().caFile;
 
   CollectedRun run;
   Recorder recorder(run, options);
-  TMyThread worker(request, recorder);
-  recorder.Attach(worker);
-  worker.Execute();
+  CollectionRun collection(request, recorder);
+  recorder.Attach(collection);
+  collection.Run();
   if (std::filesystem::is_regular_file(request.outputFile)) run.csv = ReadBytes(request.outputFile);
   return run;
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/worker.h"
+#include "run/collection_run.h"
 #include "support/test_support.h"
 
 namespace corvane::testing {
@@ -27,7 +27,7 @@ class RequestLog {
 struct CollectedRun {
   RunOutcome outcome;
   std::string csv;                    // the file's bytes
-  std::vector<std::string> statuses;  // status texts, code page 932
+  std::vector<std::string> statuses;  // status texts, code page 932 as the CSV file's
   std::vector<std::pair<int, int>> steps;  // (position, maximum) of each progress step
   int progressMaximum = -1;
   int endNotifications = 0;
@@ -35,13 +35,14 @@ struct CollectedRun {
 
 struct RunOptions {
   std::vector<int> prefectures = {13};
-  // Called after each status report, with the worker, e.g. to ask it to stop.
-  std::function<void(TMyThread&, const CollectedRun&)> onStatus;
+  // Called after each status report, with the run, e.g. to ask it to stop.
+  std::function<void(CollectionRun&, const CollectedRun&)> onStatus;
   std::filesystem::path outputFile;  // empty: a file in a fresh temporary folder
 };
 
-// Collects `carrier` from `baseUrl` (pause 0, the tests' certificate authority
+// Collects with `collector` from `baseUrl` (pause 0, the tests' certificate authority
 // trusted) on the calling thread.
-CollectedRun RunCarrier(Carrier carrier, const std::string& baseUrl, const RunOptions& options = {});
+CollectedRun RunCollector(const Collector& collector, const std::string& baseUrl,
+                          const RunOptions& options = {});
 
 }  // namespace corvane::testing

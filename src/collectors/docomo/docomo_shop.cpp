@@ -1,44 +1,14 @@
-// docomo's shop detail page. The page is HTML, read line by line: each line is known by
-// the first three characters of its trimmed text, and a value is taken from that line
-// or from the lines that follow it.
-//
-//   <h1 ...>shop name</h1>                           the shop name
-//   <p class="store-basic-information-0002-title">   a title block: the title on the next
-//   住所</p>                                          line, its value on the lines after
-//   <p>東京都千代田区<br>                              that, up to a closing div, a "-tel"
-//   丸の内１－１</p>                                   line (address only) or 18 lines
-//   </div>
-//   <a class="shoptel-text" ...>03-1111-2222/0120-000-000</a>
-//   href="https://maps.example/?latlong=35.68,139.76&z=16"
-//   <th>駐車場</th>                                    a facility row; present when the
-//   <td>                                              line two below holds "○"
-//   ○</td>
+#include "collectors/docomo/docomo_shop.h"
+
 #include <algorithm>
 #include <string_view>
 
-#include "collectors/docomo/docomo.h"
+#include "collectors/docomo/docomo_columns.h"
 #include "common/codepage.h"
-#include "common/text.h"
-#include "run/worker.h"
 
-namespace corvane {
+namespace corvane::docomo {
 
 namespace {
-
-constexpr int kFieldCount = 13;
-constexpr int kShopCodeField = 0;
-constexpr int kNameField = 1;
-constexpr int kPostalCodeField = 2;
-constexpr int kAddressField = 3;
-constexpr int kTelephone1Field = 4;
-constexpr int kTelephone2Field = 5;
-constexpr int kFaxField = 6;
-constexpr int kOpeningHoursField = 7;
-constexpr int kHolidaysField = 8;
-constexpr int kFacilitiesField = 9;
-constexpr int kLatitudeField = 10;
-constexpr int kLongitudeField = 11;
-constexpr int kPageUrlField = 12;
 
 // A title block reads its value from lines j + 2 up to j + 19.
 constexpr std::size_t kTitleBlockEnd = 20;
@@ -48,34 +18,37 @@ std::string CleanedText(std::string_view line) {
   return text::Trim(text::StripTags(text::Utf8ToShiftJis(text::TrimView(line))));
 }
 
-// The field a title block fills, or -1 for a title the page may hold but we do not read.
-int TitleField(const std::string& title) {
-  static const std::string kAddress = codepage::Sjis("住所");
-  static const std::string kOpeningHours = codepage::Sjis("営業時間");
-  static const std::string kHolidays = codepage::Sjis("定休日");
-  if (title == kAddress) return kAddressField;
-  if (title == kOpeningHours) return kOpeningHoursField;
-  if (title == kHolidays) return kHolidaysField;
-  return -1;
+// The column a title block fills, or kColumnCount for a title the page may hold but we
+// do not read. The title is compared whole.
+ColumnIndex TitleColumn(const std::string& title) {
+  static const std::string kAddressTitle = codepage::Sjis("住所");
+  static const std::string kOpeningHoursTitle = codepage::Sjis("営業時間");
+  static const std::string kHolidaysTitle = codepage::Sjis("定休日");
+  if (title == kAddressTitle) return kAddress;
+  if (title == kOpeningHoursTitle) return kOpeningHours;
+  if (title == kHolidaysTitle) return kHolidays;
+  return kColumnCount;
 }
 
-// Whether a value line ends its title block before it is read.
+// Whether a value line ends its title block before it is read: a closing div (an
+// opening one does not), or for the address a line holding "-tel".
 bool EndsTitleBlock(const std::string& line, bool address) {
   const std::string_view trimmed = text::TrimView(line);
   if (trimmed.substr(std::min<std::size_t>(1, trimmed.size()), 3) == "/di") return true;
   return address && text::Contains(line, "-tel");
 }
 
-// The title block whose title line is lines[j + 1]. The page's last line is never a
-// value line.
-void ReadTitleBlock(TMyThread& thread, const text::TextList& lines, std::size_t j) {
-  const int field = TitleField(CleanedText(lines[j + 1]));
-  if (field < 0) return;
-  const bool address = field == kAddressField;
+// The title block whose title line is lines[j + 1]: its value lines, stripped of their
+// tags (<br> and </span> count as a blank), joined with one blank. The page's last line
+// is never a value line. Only the address is made half-width.
+void ReadTitleBlock(const text::TextList& lines, std::size_t j, Row& row) {
+  const ColumnIndex column = TitleColumn(CleanedText(lines[j + 1]));
+  if (column == kColumnCount) return;
+  const bool address = column == kAddress;
 
   std::string value;
   for (std::size_t k = 2; k < kTitleBlockEnd; ++k) {
-    if (thread.Terminated() || j + k + 1 >= lines.size()) break;
+    if (j + k + 1 >= lines.size()) break;
     const std::string& line = lines[j + k];
     if (EndsTitleBlock(line, address)) break;
     std::string part = text::Utf8ToShiftJis(text::TrimView(line));
@@ -86,24 +59,25 @@ void ReadTitleBlock(TMyThread& thread, const text::TextList& lines, std::size_t 
     value += part;
   }
   if (address) value = text::ToHalfWidth(value);
-  thread.State().RowFields[field] = text::Trim(value);
+  row[column] = text::Trim(value);
 }
 
-// "03-1111-2222/0120-000-000": the numbers before and after the first "/".
-void ReadTelephones(TMyThread& thread, const std::string& line) {
-  auto& fields = thread.State().RowFields;
+// "03-1111-2222/0120-000-000": the numbers before and after the first "/". A link
+// without "/" sets the first number only.
+void ReadTelephones(const std::string& line, Row& row) {
   const std::string numbers = CleanedText(line);
   const std::size_t slash = text::Find(numbers, "/");
   if (slash == text::npos) {
-    fields[kTelephone1Field] = numbers;
+    row[kTelephone1] = numbers;
     return;
   }
-  fields[kTelephone1Field] = text::Trim(numbers.substr(0, slash));
-  fields[kTelephone2Field] = text::Trim(numbers.substr(slash + 1));
+  row[kTelephone1] = text::Trim(numbers.substr(0, slash));
+  row[kTelephone2] = text::Trim(numbers.substr(slash + 1));
 }
 
-// href="...?latlong=35.68,139.76&...": the first query parameter, split at its first ",".
-void ReadMapPosition(TMyThread& thread, const std::string& line) {
+// href="...?latlong=35.68,139.76&...": the first query parameter without "latlong=" (in
+// any case), split at its first ",", blanks kept. Nothing without "?", "&" or ",".
+void ReadMapPosition(const std::string& line, Row& row) {
   std::string query = text::Utf8ToShiftJis(text::TrimView(line));
   const std::size_t question = text::Find(query, "?");
   if (question == text::npos) return;
@@ -113,13 +87,13 @@ void ReadMapPosition(TMyThread& thread, const std::string& line) {
   const std::string position = text::Remove(query.substr(0, ampersand), "latlong=");
   const std::size_t comma = text::Find(position, ",");
   if (comma == text::npos) return;
-  auto& fields = thread.State().RowFields;
-  fields[kLatitudeField] = position.substr(0, comma);
-  fields[kLongitudeField] = position.substr(comma + 1);
+  row[kLatitude] = position.substr(0, comma);
+  row[kLongitude] = position.substr(comma + 1);
 }
 
-// A facility row: its name, added to the list when the line two below holds "○". The
-// two parking rows "無料" and "有料※2" are named "駐車場無料" and "駐車場有料".
+// A facility row: its name without "※2", added to the list when the line two below
+// holds "○". The two parking rows "無料" and "有料※2" are named "駐車場無料" and
+// "駐車場有料".
 void ReadFacility(const text::TextList& lines, std::size_t j, std::string& facilities) {
   static const std::string kNote = codepage::Sjis("※2");
   static const std::string kFree = codepage::Sjis("無料");
@@ -139,43 +113,27 @@ void ReadFacility(const text::TextList& lines, std::size_t j, std::string& facil
 
 }  // namespace
 
-void CollectDocomoShop(TMyThread& thread, const std::string& shopCode,
-                       const std::string& postalCode, const std::string& faxNumber) {
-  thread.ResetRow(kFieldCount);
+void ReadShopPage(const text::TextList& lines, Row& row) {
   std::string facilities;
-  // The code comes from the carrier's answer: encoded, it stays one segment
-  // of the path whatever it holds.
-  const std::string url = thread.BaseUrl() + "/shop_detail/" + EncodeUrlComponent(shopCode) +
-                          "/index.html";
-  const text::TextList lines = thread.FetchPage(url, true);
-
-  auto& fields = thread.State().RowFields;
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const std::string& line = lines[j];
     // The first three characters of the trimmed line, looked at without a copy.
     const std::string_view head = text::TrimView(line).substr(0, 3);
     if (head == "<h1") {
-      fields[kNameField] = CleanedText(line);
+      row[kName] = CleanedText(line);
     } else if (head == "<p ") {
       if (text::Contains(line, "store-basic-information-0002-title") && j + 1 < lines.size()) {
-        ReadTitleBlock(thread, lines, j);
+        ReadTitleBlock(lines, j, row);
       }
     } else if (head == "<a ") {
-      if (text::Contains(line, "shoptel-text")) ReadTelephones(thread, line);
+      if (text::Contains(line, "shoptel-text")) ReadTelephones(line, row);
     } else if (head == "hre") {
-      ReadMapPosition(thread, line);
+      ReadMapPosition(line, row);
     } else if (head == "<th") {
       ReadFacility(lines, j, facilities);
     }
-    if (thread.Terminated()) break;
   }
-
-  fields[kShopCodeField] = shopCode;
-  fields[kPostalCodeField] = postalCode;
-  fields[kFaxField] = faxNumber;
-  fields[kFacilitiesField] = facilities;
-  fields[kPageUrlField] = url;
-  thread.WriteRow(kFieldCount);
+  row[kFacilities] = facilities;
 }
 
-}  // namespace corvane
+}  // namespace corvane::docomo

@@ -1,26 +1,15 @@
-#include "collectors/softbank/softbank.h"
+#include "collectors/softbank/softbank_detail.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "collectors/softbank/softbank_columns.h"
 #include "common/codepage.h"
-#include "common/text.h"
-#include "run/worker.h"
 
-namespace corvane {
+namespace corvane::softbank {
 
 namespace {
-
-using Fields = std::array<std::string, kRowFieldCount>;
-
-constexpr int kNameField = 1;
-constexpr int kPostalCodeField = 3;
-constexpr int kAddressField = 4;
-constexpr int kAccessField = 7;
-constexpr int kHolidaysField = 9;
-constexpr int kNoticeField = 10;
 
 // The page is UTF-8 until a line is converted; an ASCII text is found in it by its bytes,
 // since no byte of a multi-byte UTF-8 character is below 0x80.
@@ -42,22 +31,22 @@ std::optional<std::string> MetaContent(std::string_view line) {
 }
 
 // The postal code and the address come as meta lines of the business's contact data.
-void ReadMetaLine(Fields& fields, const std::string& line) {
+void ReadMetaLine(Row& row, const std::string& line) {
   static const std::string kPostalMark = codepage::Sjis("〒");
   if (ContainsAscii(line, "postal_code")) {
     if (const auto code = MetaContent(text::Utf8ToShiftJis(line))) {
-      fields[kPostalCodeField] = kPostalMark + *code;
+      row[kPostalCode] = kPostalMark + *code;
     }
   } else if (ContainsAscii(line, "street_address")) {
     if (const auto address = MetaContent(text::Utf8ToShiftJis(line))) {
-      fields[kAddressField] = text::Trim(text::ToHalfWidth(*address));
+      row[kAddress] = text::Trim(text::ToHalfWidth(*address));
     }
   }
 }
 
 // The access description, a line `"description": "...",` of the page's structured data;
 // a lone "-" written right behind the colon stands for "no description".
-void ReadDescriptionLine(Fields& fields, const std::string& line) {
+void ReadDescriptionLine(Row& row, const std::string& line) {
   static const std::string kNoDescription = codepage::Sjis("－");
   const std::string converted = text::Utf8ToShiftJis(line);
   const std::size_t colon = text::Find(converted, ":");
@@ -66,55 +55,51 @@ void ReadDescriptionLine(Fields& fields, const std::string& line) {
       text::Remove(text::Remove(std::string_view(converted).substr(colon + 1), "\""), ","), "&amp;",
       "&");
   if (value == "-") value = kNoDescription;
-  fields[kAccessField] = text::Trim(value);
+  row[kAccess] = text::Trim(value);
 }
 
 // The text of a table row without its label: line breaks written as </br> become "、",
 // every other tag disappears.
-std::string RowText(std::string_view row, std::string_view label) {
+std::string RowText(std::string_view tableRow, std::string_view label) {
   static const std::string kListSeparator = codepage::Sjis("、");
   const std::string cells =
-      text::StripTags(text::ReplaceAll(text::Trim(row), "</br>", kListSeparator));
+      text::StripTags(text::ReplaceAll(text::Trim(tableRow), "</br>", kListSeparator));
   return text::Trim(text::Remove(text::Trim(cells), label));
 }
 
 // The shop's table is one line of rows; only the holidays and the temporary notices
 // are taken from it.
-void ReadTableLine(Fields& fields, const std::string& line) {
-  static const std::string kHolidays = codepage::Sjis("定休日");
-  static const std::string kNotice = codepage::Sjis("臨時情報");
-  text::TextList rows;
-  text::SplitByDelimiter(text::Utf8ToShiftJis(line), "</tr>", rows);
-  for (const std::string& row : rows) {
-    if (text::Contains(row, kHolidays)) {
-      fields[kHolidaysField] = RowText(row, kHolidays);
-    } else if (text::Contains(row, kNotice)) {
-      fields[kNoticeField] = RowText(row, kNotice);
+void ReadTableLine(Row& row, const std::string& line) {
+  static const std::string kHolidaysLabel = codepage::Sjis("定休日");
+  static const std::string kNoticeLabel = codepage::Sjis("臨時情報");
+  text::TextList tableRows;
+  text::SplitByDelimiter(text::Utf8ToShiftJis(line), "</tr>", tableRows);
+  for (const std::string& tableRow : tableRows) {
+    if (text::Contains(tableRow, kHolidaysLabel)) {
+      row[kHolidays] = RowText(tableRow, kHolidaysLabel);
+    } else if (text::Contains(tableRow, kNoticeLabel)) {
+      row[kNotice] = RowText(tableRow, kNoticeLabel);
     }
   }
 }
 
 }  // namespace
 
-void ReadSoftBankDetail(TMyThread& thread, const std::string& address) {
-  Fields& fields = thread.State().RowFields;
-  const text::TextList lines = thread.FetchPage(address, true);
-
-  // Lines are told apart by how they begin; nothing behind the shop's table is read.
+void ReadDetailPage(const text::TextList& lines, Row& row) {
+  // Lines are told apart by how they begin.
   for (const std::string& line : lines) {
     const std::string trimmed = text::Trim(line);
     if (IsMetaLine(trimmed)) {
-      ReadMetaLine(fields, trimmed);
+      ReadMetaLine(row, trimmed);
     } else if (text::StartsWith(trimmed, "\"de")) {
-      ReadDescriptionLine(fields, trimmed);
+      ReadDescriptionLine(row, trimmed);
     } else if (text::StartsWith(trimmed, "<h1")) {
-      fields[kNameField] = text::Trim(text::StripTags(text::Utf8ToShiftJis(trimmed)));
+      row[kName] = text::Trim(text::StripTags(text::Utf8ToShiftJis(trimmed)));
     } else if (text::StartsWith(trimmed, "<tr") && ContainsAscii(trimmed, "detail-table-th")) {
-      ReadTableLine(fields, trimmed);
+      ReadTableLine(row, trimmed);
       return;
     }
-    if (thread.Terminated()) return;
   }
 }
 
-}  // namespace corvane
+}  // namespace corvane::softbank

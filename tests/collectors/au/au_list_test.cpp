@@ -7,68 +7,50 @@
 
 #include <gtest/gtest.h>
 
+#include "collectors/au/au_answers.h"
+#include "collectors/au/au_collector.h"
 #include "collectors/au/fake_au.h"
 
 namespace corvane::testing {
 namespace {
 
-struct Shop {
-  std::string number;   // as the list gives it
-  std::string encoded;  // as it is sent; empty: the number itself
-};
-
 struct ListCase {
   const char* name;
-  std::string list;  // UTF-8 answer for 東京都
-  std::vector<Shop> shops;
+  std::string list;  // UTF-8 answer
+  text::TextList shopNumbers;
 };
 
-// Collects 東京都 from `list`; every shop's record names the shop "shop[<number>]", as
-// the service read the number from the query.
-void ExpectShops(const std::vector<ListCase>& cases) {
+void ExpectShopNumbers(const std::vector<ListCase>& cases) {
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeAu au;
-    au.SetList("13", c.list);
-    au.Start();
-    const CollectedRun run = RunCarrier(Carrier::Au, au.BaseUrl());
-
-    std::vector<std::string> lines;
-    std::vector<std::string> targets = {ListTarget("13")};
-    for (const Shop& shop : c.shops) {
-      const std::string& encoded = shop.encoded.empty() ? shop.number : shop.encoded;
-      lines.push_back(AuLine(au.BaseUrl(), shop.number, {{1, "shop[" + shop.number + "]"}}, encoded));
-      targets.push_back(RecordTarget(encoded));
-    }
-    EXPECT_EQ(run.csv, AuCsv(lines));
-    EXPECT_EQ(au.Targets(), targets);
+    EXPECT_EQ(au::ReadShopNumbers(text::SplitLines(c.list)), c.shopNumbers);
   }
 }
 
 TEST(AuList, ShopNumbersComeFromTheFirstLineOfTheList) {
-  ExpectShops({
+  ExpectShopNumbers({
       {"leading zeros kept, in answer order",
        R"({"total":2,"shops":[{"id":7,"shopNo":"0123","name":"a"},{"id":8,"shopNo":"0456","name":"b"}]})",
-       {{"0123", ""}, {"0456", ""}}},
-      {"the same number twice gives two lines",
+       {"0123", "0456"}},
+      {"the same number twice is listed twice",
        R"({"total":2,"shops":[{"id":7,"shopNo":"0123","name":"a"},{"id":8,"shopNo":"0123","name":"b"}]})",
-       {{"0123", ""}, {"0123", ""}}},
+       {"0123", "0123"}},
       {"a number without quotes keeps its colon",
-       R"({"total":1,"shops":[{"id":7,"shopNo":1234,"name":"a"}]})", {{":1234", "%3A1234"}}},
+       R"({"total":1,"shops":[{"id":7,"shopNo":1234,"name":"a"}]})", {":1234"}},
       {"a member that opens its object is not found",
        R"({"shopNo":"0001","shops":[{"shopNo":"0002","name":"a"},{"id":8,"shopNo":"0003","name":"b"}]})",
-       {{"0003", ""}}},
+       {"0003"}},
       {"the name is trimmed, then compared with case",
        R"({"total":3,"shops":[{"id":1,"ShopNo":"0004","x":0},{"id":2,"shopno":"0005","x":0},)"
        R"({"id":3," shopNo ":"0006","x":0}]})",
-       {{"0006", ""}}},
+       {"0006"}},
       {"the number is not trimmed once its quotes are gone",
-       R"({"total":1,"shops":[{"id":1,"shopNo":" 0123 ","x":0}]})", {{" 0123 ", "%200123%20"}}},
+       R"({"total":1,"shops":[{"id":1,"shopNo":" 0123 ","x":0}]})", {" 0123 "}},
   });
 }
 
 TEST(AuList, ListsWithoutShops) {
-  ExpectShops({
+  ExpectShopNumbers({
       {"shopNo as the last item", R"({"total":1,"shops":[{"id":1,"shopNo")", {}},
       {"shop numbers only on later lines",
        "{\"total\":1,\"shops\":[\n{\"id\":1,\"shopNo\":\"0123\",\"x\":0}]}", {}},
@@ -80,22 +62,47 @@ TEST(AuList, ListsWithoutShops) {
 }
 
 // A shop number is the value of shopId in the record's address and the detail page's,
-// whatever bytes it holds; the line keeps it as the list gave it.
+// whatever bytes it holds; the line keeps it as the list gave it. Every listed number
+// gives one record and one line, duplicates included.
 TEST(AuList, ShopNumbersAreEncodedInTheAddresses) {
-  ExpectShops({
-      {"bytes unsafe in a query",
-       R"({"total":7,"shops":[{"id":1,"shopNo":"1.5","x":0},{"id":2,"shopNo":"a&shopId=b","x":0},)"
-       R"({"id":3,"shopNo":"../x","x":0},{"id":4,"shopNo":"%41","x":0},)"
-       R"({"id":5,"shopNo":"a+b","x":0},{"id":6,"shopNo":"x/y?z#w","x":0},)"
-       R"({"id":7,"shopNo":"Az-09_~","x":0}]})",
-       {{"1.5", "1%2E5"},
-        {"a&shopId=b", "a%26shopId%3Db"},
-        {"../x", "%2E%2E%2Fx"},
-        {"%41", "%2541"},
-        {"a+b", "a%2Bb"},
-        {"x/y?z#w", "x%2Fy%3Fz%23w"},
-        {"Az-09_~", "Az-09_~"}}},
-  });
+  struct Shop {
+    std::string number;   // as the list gives it
+    std::string encoded;  // as it is sent
+  };
+  const std::vector<Shop> shops = {
+      {"1.5", "1%2E5"},
+      {"a&shopId=b", "a%26shopId%3Db"},
+      {"../x", "%2E%2E%2Fx"},
+      {"%41", "%2541"},
+      {"a+b", "a%2Bb"},
+      {"x/y?z#w", "x%2Fy%3Fz%23w"},
+      {"Az-09_~", "Az-09_~"},
+      {":1234", "%3A1234"},
+      {" 0123 ", "%200123%20"},
+      {"0123", "0123"},
+      {"0123", "0123"},
+  };
+  FakeAu au;
+  au.SetList("13",
+             R"({"total":11,"shops":[{"id":1,"shopNo":"1.5","x":0},{"id":2,"shopNo":"a&shopId=b","x":0},)"
+             R"({"id":3,"shopNo":"../x","x":0},{"id":4,"shopNo":"%41","x":0},)"
+             R"({"id":5,"shopNo":"a+b","x":0},{"id":6,"shopNo":"x/y?z#w","x":0},)"
+             R"({"id":7,"shopNo":"Az-09_~","x":0},{"id":8,"shopNo":1234,"x":0},)"
+             R"({"id":9,"shopNo":" 0123 ","x":0},{"id":10,"shopNo":"0123","x":0},)"
+             R"({"id":11,"shopNo":"0123","x":0}]})");
+  au.Start();
+  const CollectedRun run = RunCollector(au::kCollector, au.BaseUrl());
+
+  // Each record names the shop as the service read the number from the query.
+  std::vector<std::string> lines;
+  std::vector<std::string> targets = {ListTarget("13")};
+  for (const Shop& shop : shops) {
+    lines.push_back(AuLine(au.BaseUrl(), shop.number, {{au::kName, "shop[" + shop.number + "]"}},
+                           shop.encoded));
+    targets.push_back(RecordTarget(shop.encoded));
+  }
+  EXPECT_EQ(run.csv, AuCsv(lines));
+  EXPECT_EQ(au.Targets(), targets);
 }
 
 TEST(AuList, StatusAfterEveryShopAndOnceForAPrefectureWithoutShops) {
@@ -105,7 +112,7 @@ TEST(AuList, StatusAfterEveryShopAndOnceForAPrefectureWithoutShops) {
   au.Start();
   RunOptions options;
   options.prefectures = {1, 13, 47};
-  const CollectedRun run = RunCarrier(Carrier::Au, au.BaseUrl(), options);
+  const CollectedRun run = RunCollector(au::kCollector, au.BaseUrl(), options);
 
   EXPECT_EQ(run.statuses, (std::vector<std::string>{
                               Sj("auショップ - 北海道 取得中 0件/0件"),
@@ -116,17 +123,18 @@ TEST(AuList, StatusAfterEveryShopAndOnceForAPrefectureWithoutShops) {
   EXPECT_EQ(au.Targets(), (std::vector<std::string>{ListTarget("01"), ListTarget("13"),
                                                     RecordTarget("0123"), RecordTarget("0456"),
                                                     ListTarget("47")}));
-  EXPECT_EQ(run.csv, AuCsv({AuLine(au.BaseUrl(), "0123", {{1, "shop[0123]"}}),
-                            AuLine(au.BaseUrl(), "0456", {{1, "shop[0456]"}})}));
+  EXPECT_EQ(run.csv, AuCsv({AuLine(au.BaseUrl(), "0123", {{au::kName, "shop[0123]"}}),
+                            AuLine(au.BaseUrl(), "0456", {{au::kName, "shop[0456]"}})}));
+  EXPECT_EQ(run.outcome.pagesFailed, 1);  // 北海道's list
 }
 
-// The worker as the first status report shows it, for the fake service's thread.
-struct WorkerHandle {
-  std::atomic<TMyThread*> worker{nullptr};
+// The run as the first status report shows it, for the fake service's thread.
+struct RunHandle {
+  std::atomic<CollectionRun*> run{nullptr};
   RunOptions Options(std::vector<int> prefectures) {
     RunOptions options;
     options.prefectures = std::move(prefectures);
-    options.onStatus = [this](TMyThread& running, const CollectedRun&) { worker = &running; };
+    options.onStatus = [this](CollectionRun& running, const CollectedRun&) { run = &running; };
     return options;
   }
 };
@@ -139,19 +147,19 @@ TEST(AuList, StopDuringAShopFinishesItsLineAndEndsThePrefecture) {
             R"(,"shopNo":"10)" + (shop < 10 ? "0" : "") + std::to_string(shop) + R"(","x":0})";
   }
   au.SetList("13", list + "]}");
-  WorkerHandle handle;
+  RunHandle handle;
   au.onRecord = [&handle](const std::string& number) {
-    if (number == "1005") handle.worker.load()->Terminate();
+    if (number == "1005") handle.run.load()->RequestStop();
   };
   au.Start();
-  const CollectedRun run = RunCarrier(Carrier::Au, au.BaseUrl(), handle.Options({13, 14}));
+  const CollectedRun run = RunCollector(au::kCollector, au.BaseUrl(), handle.Options({13, 14}));
 
-  // The stop reaches the fifth shop while its record is fetched: the transfer is given up,
-  // or the record read no further than its first item. Its line is written all the same.
-  EXPECT_EQ(run.csv, AuCsv({AuLine(au.BaseUrl(), "1001", {{1, "shop[1001]"}}),
-                            AuLine(au.BaseUrl(), "1002", {{1, "shop[1002]"}}),
-                            AuLine(au.BaseUrl(), "1003", {{1, "shop[1003]"}}),
-                            AuLine(au.BaseUrl(), "1004", {{1, "shop[1004]"}}),
+  // The stop reaches the fifth shop while its record is fetched: the record reads as
+  // empty. Its line is written all the same.
+  EXPECT_EQ(run.csv, AuCsv({AuLine(au.BaseUrl(), "1001", {{au::kName, "shop[1001]"}}),
+                            AuLine(au.BaseUrl(), "1002", {{au::kName, "shop[1002]"}}),
+                            AuLine(au.BaseUrl(), "1003", {{au::kName, "shop[1003]"}}),
+                            AuLine(au.BaseUrl(), "1004", {{au::kName, "shop[1004]"}}),
                             AuLine(au.BaseUrl(), "1005")}));
   std::vector<std::string> statuses;
   for (int done = 1; done <= 5; ++done) {
@@ -162,27 +170,27 @@ TEST(AuList, StopDuringAShopFinishesItsLineAndEndsThePrefecture) {
             (std::vector<std::string>{ListTarget("13"), RecordTarget("1001"), RecordTarget("1002"),
                                       RecordTarget("1003"), RecordTarget("1004"),
                                       RecordTarget("1005")}));
-  EXPECT_TRUE(run.outcome.Cancelled);
+  EXPECT_TRUE(run.outcome.cancelled);
 }
 
-// The stop reaches the list while it is fetched: the transfer is given up, or the search
-// for shop numbers ends at the first item. Either way no shop is fetched.
+// The stop reaches the list while it is fetched: the list reads as empty, so no shop is
+// fetched.
 TEST(AuList, StopWhileTheListIsFetchedFetchesNoShop) {
   FakeAu au;
   au.SetList("01", R"({"total":0,"shops":[]})");
   au.SetList("13", R"({"total":2,"shops":[{"id":1,"shopNo":"0123","x":0},{"id":2,"shopNo":"0456","x":0}]})");
-  WorkerHandle handle;
+  RunHandle handle;
   au.onList = [&handle](const std::string& code) {
-    if (code == "13") handle.worker.load()->Terminate();
+    if (code == "13") handle.run.load()->RequestStop();
   };
   au.Start();
-  const CollectedRun run = RunCarrier(Carrier::Au, au.BaseUrl(), handle.Options({1, 13}));
+  const CollectedRun run = RunCollector(au::kCollector, au.BaseUrl(), handle.Options({1, 13}));
 
   EXPECT_EQ(run.statuses, (std::vector<std::string>{Sj("auショップ - 北海道 取得中 0件/0件"),
                                                     Sj("auショップ - 東京都 取得中 0件/0件")}));
   EXPECT_EQ(au.Targets(), (std::vector<std::string>{ListTarget("01"), ListTarget("13")}));
   EXPECT_EQ(run.csv, AuCsv({}));
-  EXPECT_TRUE(run.outcome.Cancelled);
+  EXPECT_TRUE(run.outcome.cancelled);
 }
 
 }  // namespace

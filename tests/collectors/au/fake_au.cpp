@@ -1,6 +1,5 @@
 #include "collectors/au/fake_au.h"
 
-#include <array>
 
 #include "run/csv_file.h"
 
@@ -86,22 +85,35 @@ std::string RecordTarget(const std::string& encodedNumber) {
   return std::string(kPath) + "?shopId=" + encodedNumber + "&locale=ja";
 }
 
-std::string AuLine(const std::string& base, const std::string& number,
-                   const std::map<int, std::string>& fields,
-                   const std::string& encodedNumber) {
-  std::array<std::string, 29> line;
-  for (int i = 8; i <= 25; ++i) line[i] = Sj("－");
-  line[0] = number;
-  line[28] = base + "/storelocator/detail/?shopId=" + (encodedNumber.empty() ? number : encodedNumber);
-  for (const auto& [field, value] : fields) line.at(field) = Sj(value);
+Row AuRow(const AuFields& fields) {
+  Row row(au::kColumnCount);
+  for (std::size_t column = au::kClosedDays; column <= au::kKidsCorner; ++column) {
+    row[column] = Sj("－");
+  }
+  for (const auto& [column, value] : fields) row.at(column) = Sj(value);
+  return row;
+}
 
+Row AuShopRow(const std::string& base, const std::string& number, const AuFields& fields,
+              const std::string& encodedNumber) {
+  Row row = AuRow(fields);
+  row[au::kShopId] = number;
+  row[au::kDetailPage] =
+      base + "/storelocator/detail/?shopId=" + (encodedNumber.empty() ? number : encodedNumber);
+  return row;
+}
+
+std::string AuLine(const std::string& base, const std::string& number, const AuFields& fields,
+                   const std::string& encodedNumber) {
   std::string bytes;
-  for (const std::string& field : line) bytes += "\"" + field + "\",";
+  for (const std::string& field : AuShopRow(base, number, fields, encodedNumber)) {
+    bytes += "\"" + field + "\",";
+  }
   return bytes + "\r\n";
 }
 
 std::string AuCsv(const std::vector<std::string>& lines) {
-  std::string csv = HeaderLine(Carrier::Au) + "\r\n";
+  std::string csv = HeaderLine(au::kColumns) + "\r\n";
   for (const std::string& line : lines) csv += line;
   return csv;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "collectors/au/au_columns.h"
 #include "support/run_harness.h"
 
 namespace corvane::testing {
@@ -55,12 +56,22 @@ class FakeAu {
 std::string ListTarget(const std::string& code);
 std::string RecordTarget(const std::string& encodedNumber);
 
-// The line of one shop as written for shop `number` by the service at `base`: fields 8
-// to 25 "－" and the others empty, then the number, the detail page address (with
-// `encodedNumber`, the number itself when empty) and `fields` (UTF-8) over them.
+// The fields (UTF-8) of a line over the ones it starts with.
+using AuFields = std::map<au::ColumnIndex, std::string>;
+
+// The row a shop starts with: the closed days to the kids' corner "－", the others
+// empty; then `fields` over it (code page 932).
+Row AuRow(const AuFields& fields = {});
+
+// The row of shop `number` as read from the service at `base`: AuRow(fields) with the
+// number and the detail page address (with `encodedNumber`, the number itself when
+// empty).
+Row AuShopRow(const std::string& base, const std::string& number, const AuFields& fields = {},
+              const std::string& encodedNumber = "");
+
+// AuShopRow as a line of the CSV file.
 std::string AuLine(const std::string& base, const std::string& number,
-                   const std::map<int, std::string>& fields = {},
-                   const std::string& encodedNumber = "");
+                   const AuFields& fields = {}, const std::string& encodedNumber = "");
 
 // The whole file: the au header and `lines`.
 std::string AuCsv(const std::vector<std::string>& lines);

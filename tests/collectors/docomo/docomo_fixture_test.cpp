@@ -20,10 +20,10 @@ TEST(DocomoFixture, ListPageAndDetailPagesGiveTheShopsLines) {
   service.Start();
   const std::string base = service.BaseUrl();
 
-  const CollectedRun run = RunCarrier(Carrier::Docomo, base);
+  const CollectedRun run = RunDocomo(base);
 
   const std::string expected =
-      HeaderLine(Carrier::Docomo) + "\r\n" +
+      HeaderBytes() +
       Sj(R"("131000100","ドコモショップ丸の内店","〒100-0005",)"
          R"("東京都千代田区丸の内1-1-1 丸の内センタービル 1Ｆ （ＪＲ東京駅丸の内北口より徒歩3分）",)"
          R"("0120-000-001","03-5555-1001","03-5555-0001",)"
@@ -49,7 +49,8 @@ TEST(DocomoFixture, ListPageAndDetailPagesGiveTheShopsLines) {
             (std::vector<std::string>{ListTarget(1), DetailTarget("131000100"),
                                       DetailTarget("131000200"), DetailTarget("131000300")}));
   EXPECT_EQ(run.statuses, (std::vector<std::string>{Status(1, 3), Status(2, 3), Status(3, 3)}));
-  EXPECT_EQ(run.outcome.RunResult, 1);
+  EXPECT_EQ(run.outcome.end, RunEnd::LinesWritten);
+  EXPECT_EQ(run.outcome.linesWritten, 3);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The docomo detail page: what each kind of line gives, read through a whole run whose
-// list holds one shop.
+// The docomo detail page: what each kind of line gives.
 #include <gtest/gtest.h>
 
+#include "collectors/docomo/docomo_shop.h"
 #include "fake_docomo.h"
 
 namespace corvane::testing {
@@ -9,28 +9,15 @@ namespace {
 
 struct PageCase {
   const char* what;
-  std::string page;   // the detail page, UTF-8
-  DocomoRow expected;  // the page's columns; the list's columns are added
+  std::string page;    // the detail page, UTF-8
+  DocomoRow expected;  // the page's columns; the list's columns stay empty
 };
 
-// Collects a list of one shop whose detail page is `page` and checks the line.
 void ExpectPageGives(const PageCase& c) {
   SCOPED_TRACE(c.what);
-  FakeDocomo service;
-  const ListedShop shop{"1234567"};
-  service.Serve(ListTarget(1), ListPage(1, {shop}));
-  service.Serve(DetailTarget("123456700"), c.page);
-  service.Start();
-
-  const CollectedRun run = RunCarrier(Carrier::Docomo, service.BaseUrl());
-
-  const DocomoRow listed = ListOnlyRow(service.BaseUrl(), shop);
-  DocomoRow expected = c.expected;
-  expected.code = listed.code;
-  expected.postalCode = listed.postalCode;
-  expected.fax = listed.fax;
-  expected.url = listed.url;
-  EXPECT_EQ(run.csv, CsvBytes({expected}));
+  Row row(docomo::kColumnCount);
+  docomo::ReadShopPage(text::SplitLines(c.page), row);
+  EXPECT_EQ(row, ToRow(c.expected));
 }
 
 TEST(DocomoShop, HeadingGivesTheShopName) {
@@ -196,30 +183,30 @@ TEST(DocomoShop, HrefLineGivesTheMapPosition) {
 }
 
 // A facility row as the page lays it out: the mark stands two lines below the name.
-std::string Row(const std::string& header, const std::string& mark) {
+std::string FacilityRow(const std::string& header, const std::string& mark) {
   return header + "\n<td>\n" + mark + "\n</td>\n</tr>\n";
 }
 
 TEST(DocomoShop, FacilityRowsMarkedWithACircleAreListed) {
   const PageCase cases[] = {
-      {"the free parking row", Row("<th>無料</th>", "○"), {.facilities = "駐車場無料"}},
-      {"the paid parking row", Row("<th>有料※2</th>", "○"), {.facilities = "駐車場有料"}},
-      {"free with a note", Row("<th>無料※2</th>", "○"), {.facilities = "駐車場無料"}},
-      {"paid without a note", Row("<th>有料</th>", "○"), {.facilities = "有料"}},
-      {"another facility loses its note", Row("<th>キッズコーナー※2</th>", "○"),
+      {"the free parking row", FacilityRow("<th>無料</th>", "○"), {.facilities = "駐車場無料"}},
+      {"the paid parking row", FacilityRow("<th>有料※2</th>", "○"), {.facilities = "駐車場有料"}},
+      {"free with a note", FacilityRow("<th>無料※2</th>", "○"), {.facilities = "駐車場無料"}},
+      {"paid without a note", FacilityRow("<th>有料</th>", "○"), {.facilities = "有料"}},
+      {"another facility loses its note", FacilityRow("<th>キッズコーナー※2</th>", "○"),
        {.facilities = "キッズコーナー"}},
-      {"tags in the header", Row("<th class=\"x\"><span>キッズ</span>コーナー</th>", "○"),
+      {"tags in the header", FacilityRow("<th class=\"x\"><span>キッズ</span>コーナー</th>", "○"),
        {.facilities = "キッズコーナー"}},
-      {"the circle inside tags", Row("<th>キッズコーナー</th>", "<span class=\"icon\">○</span>"),
+      {"the circle inside tags", FacilityRow("<th>キッズコーナー</th>", "<span class=\"icon\">○</span>"),
        {.facilities = "キッズコーナー"}},
-      {"not marked", Row("<th>キッズコーナー</th>", "－") + Row("<th>無料</th>", "×"), {}},
+      {"not marked", FacilityRow("<th>キッズコーナー</th>", "－") + FacilityRow("<th>無料</th>", "×"), {}},
       {"the circle one line below", "<th>キッズコーナー</th>\n○\n<td>\n</td>\n", {}},
       {"two present, joined with one 、",
-       Row("<th>無料</th>", "○") + Row("<th>有料※2</th>", "－") +
-           Row("<th>バリアフリートイレ</th>", "○"),
+       FacilityRow("<th>無料</th>", "○") + FacilityRow("<th>有料※2</th>", "－") +
+           FacilityRow("<th>バリアフリートイレ</th>", "○"),
        {.facilities = "駐車場無料、バリアフリートイレ"}},
       {"a thead line counts with an empty name",
-       Row("<th>キッズコーナー</th>", "○") + "<thead>\n<tr>\n<td>○</td>\n</thead>\n",
+       FacilityRow("<th>キッズコーナー</th>", "○") + "<thead>\n<tr>\n<td>○</td>\n</thead>\n",
        {.facilities = "キッズコーナー、"}},
       {"a header with no line two below", "<tr>\n<th>キッズコーナー</th>\n○", {}},
   };

@@ -1,5 +1,5 @@
-// A fake docomo shop-search service over real HTTP on 127.0.0.1, and the expected
-// bytes of what a docomo run writes.
+// A fake docomo shop-search service over real HTTP on 127.0.0.1, the expected bytes of
+// what a docomo run writes, and the rows the docomo parsers give.
 #pragma once
 
 #include <map>
@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/csv_file.h"
+#include "collectors/docomo/docomo_collector.h"
+#include "collectors/docomo/docomo_columns.h"
 #include "support/run_harness.h"
 
 namespace corvane::testing {
@@ -71,8 +72,13 @@ class FakeDocomo {
   RequestLog log_;
 };
 
+// Collects 東京都 (or the prefectures of `options`) from the service at `baseUrl`.
+inline CollectedRun RunDocomo(const std::string& baseUrl, const RunOptions& options = {}) {
+  return RunCollector(docomo::kCollector, baseUrl, options);
+}
+
 // One shop of a list page, as the list interface gives it.
-struct ListedShop {
+struct ListPageShop {
   std::string code{};                  // the list's code, without "00"
   std::string postCode = "100-0001";
   std::string faxNumber = "03-0000-0000";
@@ -80,10 +86,10 @@ struct ListedShop {
 };
 
 // A list page in the list interface's shape: {"total":N,"shops":[{"shop_code":...},...]}.
-inline std::string ListPage(int total, const std::vector<ListedShop>& shops) {
+inline std::string ListPage(int total, const std::vector<ListPageShop>& shops) {
   std::string page = "{\"total\":" + std::to_string(total) + ",\"shops\":[";
   for (std::size_t i = 0; i < shops.size(); ++i) {
-    const ListedShop& shop = shops[i];
+    const ListPageShop& shop = shops[i];
     if (i > 0) page += ",";
     page += "{\"shop_code\":\"" + shop.code + "\",\"add_shop_code\":\"" + shop.code +
             "\",\"shop_name\":\"ドコモショップ\",\"post_code\":\"" + shop.postCode + "\"";
@@ -94,8 +100,8 @@ inline std::string ListPage(int total, const std::vector<ListedShop>& shops) {
 }
 
 // Shops with the codes first, first + 1, ..., count of them.
-inline std::vector<ListedShop> NumberedShops(int first, int count) {
-  std::vector<ListedShop> shops;
+inline std::vector<ListPageShop> NumberedShops(int first, int count) {
+  std::vector<ListPageShop> shops;
   for (int code = first; code < first + count; ++code) shops.push_back({std::to_string(code)});
   return shops;
 }
@@ -117,6 +123,32 @@ struct DocomoRow {
   std::string url{};
 };
 
+// The row as a collector fills it, code page 932.
+inline Row ToRow(const DocomoRow& row) {
+  Row fields(docomo::kColumnCount);
+  fields[docomo::kShopId] = Sj(row.code);
+  fields[docomo::kName] = Sj(row.name);
+  fields[docomo::kPostalCode] = Sj(row.postalCode);
+  fields[docomo::kAddress] = Sj(row.address);
+  fields[docomo::kTelephone1] = Sj(row.telephone1);
+  fields[docomo::kTelephone2] = Sj(row.telephone2);
+  fields[docomo::kFax] = Sj(row.fax);
+  fields[docomo::kOpeningHours] = Sj(row.openingHours);
+  fields[docomo::kHolidays] = Sj(row.holidays);
+  fields[docomo::kFacilities] = Sj(row.facilities);
+  fields[docomo::kLatitude] = Sj(row.latitude);
+  fields[docomo::kLongitude] = Sj(row.longitude);
+  fields[docomo::kPageUrl] = Sj(row.url);
+  return fields;
+}
+
+// The header line of a docomo file, code page 932, with its CR LF.
+inline std::string HeaderBytes() {
+  return Sj(R"("ショップID","ショップ名","郵便番号","住所","電話番号1","電話番号2","FAX番号",)"
+            R"("営業時間","定休日","対応設備","緯度（世界測地系）","経度（世界測地系）","詳細ページ")") +
+         "\r\n";
+}
+
 // The line's bytes: every column in code page 932 between double quotes and followed
 // by a comma, then CR LF.
 inline std::string LineBytes(const DocomoRow& row) {
@@ -131,14 +163,14 @@ inline std::string LineBytes(const DocomoRow& row) {
 }
 
 inline std::string CsvBytes(const std::vector<DocomoRow>& rows) {
-  std::string csv = HeaderLine(Carrier::Docomo) + "\r\n";
+  std::string csv = HeaderBytes();
   for (const DocomoRow& row : rows) csv += LineBytes(row);
   return csv;
 }
 
 // The line of a shop whose detail page brought nothing: the list's values and the
 // page's address only.
-inline DocomoRow ListOnlyRow(const std::string& baseUrl, const ListedShop& shop) {
+inline DocomoRow ListOnlyRow(const std::string& baseUrl, const ListPageShop& shop) {
   DocomoRow row;
   row.code = shop.code + "00";
   row.postalCode = shop.postCode.empty() ? "" : "〒" + shop.postCode;

@@ -29,29 +29,60 @@ FakeSoftBank::FakeSoftBank(std::string search, DetailPages details, DetailHook o
   server_.Start();
 }
 
+CollectedRun RunSoftBank(const FakeSoftBank& service, const RunOptions& options) {
+  return RunCollector(softbank::kCollector, service.BaseUrl(), options);
+}
+
 std::string SearchTarget(std::string_view keyword) {
   return std::string(kSearchPath) + "?keyword=" + std::string(keyword) +
          std::string(kSearchQueryTail);
 }
 
-Row::Row() {
-  for (int field = 13; field <= 24; ++field) fields[field] = "－";
+std::string TokyoSearchTarget() { return SearchTarget("%E6%9D%B1%E4%BA%AC%E9%83%BD"); }
+
+ShopFields::ShopFields() {
+  for (std::size_t column = softbank::kAccessibleParking; column <= softbank::kRepairService;
+       ++column) {
+    fields[column] = "－";
+  }
 }
 
-Row& Row::Set(int field, std::string utf8) {
-  fields.at(field) = std::move(utf8);
+ShopFields& ShopFields::Set(softbank::ColumnIndex column, std::string utf8) {
+  fields.at(column) = std::move(utf8);
   return *this;
 }
 
-std::string Line(const Row& row) {
+Row ShopFields::Sjis() const {
+  Row row;
+  for (const std::string& field : fields) row.push_back(Sj(field));
+  return row;
+}
+
+std::vector<Row> Sjis(const std::vector<ShopFields>& rows) {
+  std::vector<Row> converted;
+  for (const ShopFields& row : rows) converted.push_back(row.Sjis());
+  return converted;
+}
+
+Row FreshRow() {
+  Row row;
+  for (const Column& column : softbank::kColumns) row.push_back(Sj(column.initial));
+  return row;
+}
+
+text::TextList Lines(std::string_view page) { return text::SplitLines(std::string(page)); }
+
+text::TextList Items(std::string_view answer) { return text::FirstLineItems(Lines(answer)); }
+
+std::string Line(const ShopFields& row) {
   std::string line;
   for (const std::string& field : row.fields) line += "\"" + Sj(field) + "\",";
   return line + "\r\n";
 }
 
-std::string Csv(const std::vector<Row>& rows) {
-  std::string csv = HeaderLine(Carrier::SoftBank) + "\r\n";
-  for (const Row& row : rows) csv += Line(row);
+std::string Csv(const std::vector<ShopFields>& rows) {
+  std::string csv = HeaderLine(softbank::kColumns) + "\r\n";
+  for (const ShopFields& row : rows) csv += Line(row);
   return csv;
 }
 

@@ -1,5 +1,5 @@
-// A fake SoftBank shop-search service over real HTTP on 127.0.0.1, and the expected
-// lines of a SoftBank CSV file.
+// A fake SoftBank shop-search service over real HTTP on 127.0.0.1, the expected lines of
+// a SoftBank CSV file, and what the tests of the answer readers start from.
 #pragma once
 
 #include <array>
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "collectors/softbank/softbank_collector.h"
+#include "collectors/softbank/softbank_columns.h"
 #include "serve/local_server.h"
 #include "support/run_harness.h"
 
@@ -40,21 +42,38 @@ class FakeSoftBank {
   serve::LocalServer server_;
 };
 
+// Collects the prefectures of `options` (Tokyo unless told) from `service`.
+CollectedRun RunSoftBank(const FakeSoftBank& service, const RunOptions& options = {});
+
 // The target of the search for a keyword as it must be sent.
 std::string SearchTarget(std::string_view keyword);
+// The target of the search for Tokyo ("東京都").
+std::string TokyoSearchTarget();
 
-// The expected fields of one line, in UTF-8: fields 13 to 24 "－", the others empty.
-struct Row {
-  std::array<std::string, 28> fields;
-  Row();
-  Row& Set(int field, std::string utf8);
+// The expected fields of one line, in UTF-8: the facility flags from the parking for
+// wheelchair users to the repair service "－", the others empty.
+struct ShopFields {
+  std::array<std::string, softbank::kColumnCount> fields;
+  ShopFields();
+  ShopFields& Set(softbank::ColumnIndex column, std::string utf8);
+  // The fields in code page 932, as a collector hands them over.
+  Row Sjis() const;
 };
+std::vector<Row> Sjis(const std::vector<ShopFields>& rows);
+
+// The row a shop is read into: the initial values of the SoftBank columns.
+Row FreshRow();
+
+// The lines of an answer or page as the run hands them over.
+text::TextList Lines(std::string_view page);
+// The items of a search answer.
+text::TextList Items(std::string_view answer);
 
 // One data line as written: every field in code page 932, quoted, followed by a comma;
 // CR LF at the end.
-std::string Line(const Row& row);
+std::string Line(const ShopFields& row);
 // A whole SoftBank CSV file: the header line and the lines of `rows`.
-std::string Csv(const std::vector<Row>& rows);
+std::string Csv(const std::vector<ShopFields>& rows);
 
 // The status text shown for `done` of `total` shops of Tokyo.
 std::string TokyoStatus(int done, int total);

@@ -16,11 +16,11 @@ TEST(SoftBankFixture, TokyoAnswerGivesItsLines) {
   FakeSoftBank service(Fixture("search_tokyo.json"), {{"4001", Fixture("detail_4001.html")},
                                                       {"4002", Fixture("detail_4002.html")},
                                                       {"4003", Fixture("detail_4003.html")}});
-  const CollectedRun run = RunCarrier(Carrier::SoftBank, service.BaseUrl());
+  const CollectedRun run = RunSoftBank(service);
   const std::string detail = service.BaseUrl() + "/shop/search/detail/";
 
   const std::string expected =
-      HeaderLine(Carrier::SoftBank) + "\r\n" +
+      HeaderLine(softbank::kColumns) + "\r\n" +
       Sj(R"("4001","ソフトバンク銀座","ソフトバンクギンザ","〒104-0061",)"
          R"("東京都中央区銀座4-1-2 銀座ビル1Ｆ","03-5555-0101","03-5555-0102",)"
          R"("東京メトロ銀座駅 A9出口より徒歩1分 JR有楽町駅より徒歩5分",)"
@@ -44,6 +44,9 @@ TEST(SoftBankFixture, TokyoAnswerGivesItsLines) {
   EXPECT_EQ(run.csv, expected);
   EXPECT_EQ(run.statuses,
             (std::vector<std::string>{TokyoStatus(1, 3), TokyoStatus(2, 3), TokyoStatus(3, 3)}));
+  EXPECT_EQ(service.Targets(),
+            (std::vector<std::string>{TokyoSearchTarget(), "/shop/search/detail/4001/",
+                                      "/shop/search/detail/4002/", "/shop/search/detail/4003/"}));
 }
 
 }  // namespace

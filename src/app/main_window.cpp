@@ -1,0 +1,546 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include <wx/appprogress.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/cursor.h>
+#include <wx/fontenum.h>
+#include <wx/gauge.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "app/settings.h"
+#include "app/window_observer.h"
+#include "run/csv_file.h"
+#include "run/prefectures.h"
+
+namespace corvane::app {
+
+namespace {
+
+wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
+
+constexpr char kJapaneseFace[] = "Noto Sans CJK JP";
+constexpr int kStatusRight = 308;  // the status label's right edge
+constexpr int kStatusTop = 232;     // and its designed top and height, about whose
+constexpr int kStatusHeight = 12;   // middle line a taller text is centred
+
+// The window's font: a Japanese sans face where one is installed.
+wxFont JapaneseFont(double points) {
+  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  if (wxFontEnumerator::IsValidFacename(kJapaneseFace)) font.SetFaceName(kJapaneseFace);
+  font.SetFractionalPointSize(points);
+  return font;
+}
+
+// GTK draws check and radio boxes taller and text wider than the designed sizes allow:
+// such a control grows to its best size, about the designed middle line.
+void GrowToBestSize(wxWindow* control) {
+  const wxRect designed = control->GetRect();
+  const wxSize best = control->GetBestSize();
+  const int width = std::max(designed.width, best.x);
+  const int height = std::max(designed.height, best.y);
+  control->SetSize(designed.x, designed.y - (height - designed.height) / 2, width, height);
+}
+
+// The cursor of a program that is busy but still takes input.
+const wxCursor& AppStartingCursor() {
+  static const wxCursor cursor(wxCURSOR_ARROWWAIT);
+  return cursor;
+}
+
+}  // namespace
+
+// A run with what it reports through, and the thread it runs on. The thread sets
+// `finished` when Run has returned, so the window can join it without waiting.
+struct MainWindow::RunSlot {
+  std::shared_ptr<UiSynchronizer> synchronizer;
+  std::unique_ptr<WindowObserver> observer;
+  std::unique_ptr<CollectionRun> run;
+  std::thread thread;
+  std::atomic<bool> finished{false};
+};
+
+MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<UserDialogs> dialogs)
+    : wxFrame(nullptr, wxID_ANY, "Corvane", wxPoint(0, 0), wxDefaultSize,
+              wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX),
+      settingsFolder_(std::move(settingsFolder)),
+      dialogs_(std::move(dialogs)) {
+  CreateControls();
+  SetClientSize(317, 261);
+  SetSizeHints(GetSize(), GetSize());
+  Move(0, 0);
+  BindEvents();
+
+  taskbar_ = std::make_unique<wxAppProgressIndicator>(this);
+  taskbarAvailable_ = taskbar_->IsAvailable();
+}
+
+MainWindow::~MainWindow() {
+  for (auto& slot : runs_) {
+    slot->synchronizer->Close();
+    slot->run->RequestStop();
+  }
+  for (auto& slot : runs_) {
+    if (slot->thread.joinable()) slot->thread.join();
+  }
+  runs_.clear();
+  if (busyCursor_) wxEndBusyCursor();
+}
+
+void MainWindow::CreateControls() {
+  auto* client = new wxPanel(this);
+  client->SetFont(JapaneseFont(9));
+
+  // The radio buttons are the box's siblings, created after it, placed inside it, one
+  // per carrier: the first one chosen.
+  carrierBox_ = new wxStaticBox(client, wxID_ANY, U(" 携帯ショップの選択 "), wxPoint(8, 16),
+                                wxSize(160, 88), 0, control_name::kCarrierBox);
+  for (const Carrier& carrier : Carriers()) {
+    const std::string_view name = carrier.collector.shopName;
+    const int row = static_cast<int>(carrierButtons_.size());
+    carrierButtons_.push_back(new wxRadioButton(
+        client, wxID_ANY, " " + wxString::FromUTF8(name.data(), name.size()),
+        wxPoint(20, 36 + 20 * row), wxSize(129, 17), row == 0 ? wxRB_GROUP : 0,
+        wxDefaultValidator, control_name::kCarrierButtonPrefix + std::string(carrier.key)));
+  }
+  carrierButtons_.front()->SetValue(true);
+
+  allPrefecturesBox_ = new wxCheckBox(client, wxID_ANY, U(" 都道府県の選択 :"), wxPoint(181, 14),
+                                      wxSize(117, 12), 0, wxDefaultValidator,
+                                      control_name::kAllPrefectures);
+  wxArrayString prefectures;
+  for (int code = 1; code <= kPrefectureCount; ++code) {
+    prefectures.Add(wxString::FromUTF8(PrefectureNameUtf8(code).data(),
+                                       PrefectureNameUtf8(code).size()));
+  }
+  prefectureList_ = new wxCheckListBox(client, wxID_ANY, wxPoint(178, 32), wxSize(130, 196),
+                                       prefectures, 0, wxDefaultValidator,
+                                       control_name::kPrefectureList);
+  prefectureList_->SetFont(JapaneseFont(9.75));
+  for (wxWindow* control : carrierButtons_) GrowToBestSize(control);
+  GrowToBestSize(allPrefecturesBox_);
+  // The box keeps a margin to the right of its widest radio button.
+  int radiosRight = 0;
+  for (const wxWindow* button : carrierButtons_) {
+    radiosRight = std::max(radiosRight, button->GetRect().GetRight());
+  }
+  carrierBox_->SetSize(
+      std::max(carrierBox_->GetSize().x, radiosRight + 4 - carrierBox_->GetPosition().x), -1);
+
+  startButton_ = new wxButton(client, wxID_ANY, U("取得開始 (&R)"), wxPoint(8, 138),
+                              wxSize(160, 28), 0, wxDefaultValidator, control_name::kStart);
+  clearButton_ = new wxButton(client, wxID_ANY, U("クリア (&N)"), wxPoint(8, 168),
+                              wxSize(160, 28), 0, wxDefaultValidator, control_name::kClear);
+  cancelButton_ = new wxButton(client, wxID_ANY, U("キャンセル (&C)"), wxPoint(8, 198),
+                               wxSize(160, 28), 0, wxDefaultValidator, control_name::kCancel);
+  cancelButton_->Disable();
+
+  statusLabel_ = new wxStaticText(client, wxID_ANY, wxEmptyString, wxPoint(292, kStatusTop),
+                                  wxSize(16, kStatusHeight), wxALIGN_RIGHT | wxST_NO_AUTORESIZE,
+                                  control_name::kStatus);
+  ShowStatusText(U("\u3000\u3000"));
+  progressBar_ = new wxGauge(client, wxID_ANY, 100, wxPoint(0, 245), wxSize(317, 16),
+                             wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator,
+                             control_name::kProgress);
+}
+
+void MainWindow::BindEvents() {
+  Bind(wxEVT_SHOW, &MainWindow::OnShow, this);
+  Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+  startButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); });
+  clearButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClear(); });
+  cancelButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
+  allPrefecturesBox_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnAllPrefectures(); });
+  prefectureList_->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent&) { OnPrefectureTicked(); });
+}
+
+// The saved choices are applied once the window has appeared.
+void MainWindow::OnShow(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown() || loadPosted_) return;
+  loadPosted_ = true;
+  CallAfter(&MainWindow::LoadSettings);
+}
+
+void MainWindow::OnClose(wxCloseEvent& event) {
+  if (state_ == RunState::Idle || !event.CanVeto()) {
+    CloseNow();
+    return;
+  }
+  if (ShowMessage(U("取得処理の実行中ですが終了しますか？"), U("終了確認"), kStyleQuestion) == wxID_YES) {
+    state_ = RunState::Closing;
+    if (currentRun_ != nullptr) currentRun_->RequestStop();
+  }
+  event.Veto();
+}
+
+void MainWindow::OnStart() {
+  if (AbandonedRunGoing()) return;
+  const unsigned count = prefectureList_->GetCount();
+  unsigned first = 0;
+  while (first < count && !prefectureList_->IsChecked(first)) ++first;
+  if (first == count) {
+    ShowMessage(U("取得する都道府県は1つ以上を指定してください。"), "Error", kStyleInformation);
+    return;
+  }
+  const auto chosen = AskOutputFile();
+  if (!chosen) return;
+  outputFile_ = *chosen;
+
+  // An existing file is replaced; one that cannot be removed is in use elsewhere.
+  std::error_code error;
+  if (std::filesystem::exists(outputFile_, error) &&
+      (std::filesystem::is_directory(outputFile_, error) ||
+       !std::filesystem::remove(outputFile_, error))) {
+    ShowMessage(U("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"),
+        "Error", kStyleInformation);
+    return;
+  }
+
+  wxBeginBusyCursor(&AppStartingCursor());
+  busyCursor_ = true;
+  SetRunningState(true);
+  progressBar_->SetValue(0);
+  progressBar_->Show();
+  ShowStatusText(U("ページ情報を取得中です。しばらくお待ちください。"));
+  Update();
+  state_ = RunState::Running;
+  try {
+    StartRun(BuildRunRequest());
+  } catch (const std::exception& failure) {
+    // A run that cannot even start ends as one that failed.
+    RunOutcome outcome;
+    outcome.end = RunEnd::Failed;
+    outcome.error = failure.what();
+    OnRunEnded(nullptr, outcome);
+  }
+}
+
+// The save dialog, offering the carrier's name + "情報.csv"; the name chosen gets ".csv"
+// unless it already ends in it.
+std::optional<std::filesystem::path> MainWindow::AskOutputFile() {
+  const std::string_view shopName = SelectedCarrier().collector.shopName;
+  const wxString defaultName = wxString::FromUTF8(shopName.data(), shopName.size()) + U("情報.csv");
+  outputFile_ = ToPath(defaultName);
+  const auto chosen = dialogs_->AskSaveFile(defaultName);
+  if (!chosen) return std::nullopt;
+  return WithCsvExtension(*chosen);
+}
+
+RunRequest MainWindow::BuildRunRequest() const {
+  const Carrier& carrier = SelectedCarrier();
+  RunRequest request;
+  request.collector = &carrier.collector;
+  for (int i = 0; i < kPrefectureCount && i < static_cast<int>(prefectureList_->GetCount()); ++i) {
+    request.ticked[i] = prefectureList_->IsChecked(i);
+  }
+  request.outputFile = outputFile_;
+  HostSettings hosts = ReadHostSettings(IniFile());
+  const auto base = hosts.baseUrls.find(carrier.key);
+  request.baseUrl = base != hosts.baseUrls.end() ? base->second
+                                                 : std::string(carrier.collector.defaultBaseUrl);
+  request.caFile = std::move(hosts.caFile);
+  request.pause = std::chrono::milliseconds(300);
+  return request;
+}
+
+void MainWindow::StartRun(RunRequest request) {
+  auto slot = std::make_unique<RunSlot>();
+  slot->synchronizer = UiSynchronizer::Create(*this);
+  slot->observer = std::make_unique<WindowObserver>(*this);
+  slot->run = std::make_unique<CollectionRun>(std::move(request), *slot->observer,
+                                              slot->synchronizer->AsSynchronizer());
+  slot->observer->SetRun(slot->run.get());
+  RunSlot& started = *slot;
+  started.thread = std::thread([this, &started] {
+    started.run->Run();
+    started.finished = true;
+    started.synchronizer->Post([this] { ReapEndedRuns(); });
+  });
+  currentRun_ = started.run.get();
+  runs_.push_back(std::move(slot));
+}
+
+void MainWindow::OnCancel() {
+  switch (state_) {
+    case RunState::Running:
+      if (ShowMessage(U("取得処理を中断します。\nよろしいですか？"), U("中断確認"), kStyleQuestion) ==
+          wxID_YES) {
+        state_ = RunState::Cancelling;
+        currentRun_->RequestStop();
+      }
+      return;
+    // Pressed again while the stop is pending: the run is left to end on its own, and no
+    // run starts before it has.
+    case RunState::Cancelling:
+      currentRun_ = nullptr;
+      ReturnToIdle();
+      return;
+    case RunState::Closing:
+      currentRun_ = nullptr;
+      CloseNow();
+      return;
+    case RunState::Idle:
+      return;
+  }
+}
+
+void MainWindow::OnRunStarted(const CollectionRun* run, int prefectureCount) {
+  if (!IsCurrent(run)) return;
+  progressBar_->SetValue(0);
+  progressBar_->SetRange(prefectureCount);
+}
+
+void MainWindow::OnPrefectureStarted(const CollectionRun* run, int position, int prefectureCount) {
+  if (!IsCurrent(run)) return;
+  progressBar_->SetValue(position);
+  progressBar_->Update();
+  if (taskbarAvailable_) {
+    taskbar_->SetRange(prefectureCount);
+    taskbar_->SetValue(position);
+  }
+}
+
+void MainWindow::OnShopsProgressed(const CollectionRun* run, const ShopProgress& progress) {
+  if (!IsCurrent(run)) return;
+  ShowStatusText(wxString::FromUTF8(StatusText(progress)));
+}
+
+void MainWindow::OnRunEnded(const CollectionRun* run, const RunOutcome& outcome) {
+  if (run != nullptr && !IsCurrent(run)) {
+    ReleaseStartButton();
+    return;
+  }
+  currentRun_ = nullptr;
+  lastOutcome_ = outcome;
+  std::error_code ignored;
+  std::filesystem::remove(settingsFolder_ / kOldDownloadFileName, ignored);
+  if (state_ == RunState::Closing) {
+    CloseNow();
+    return;
+  }
+  ShowEndOfRun(outcome);
+  ReturnToIdle();
+}
+
+// The one place where an outcome becomes what the user is told. A run the user
+// cancelled ends without a word, unless it failed.
+void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
+  if (busyCursor_) {
+    wxEndBusyCursor();
+    busyCursor_ = false;
+  }
+  const wxString failedPages =
+      outcome.pagesFailed > 0
+          ? wxString::Format(U("一部のページ（%d件）を取得できませんでした。\n"), outcome.pagesFailed)
+          : wxString();
+  if (outcome.end == RunEnd::Failed) {
+    ShowMessage(U("取得処理中にエラーが発生しました。\n") + wxString::FromUTF8(outcome.error), "Error",
+                kStyleInformation);
+    return;
+  }
+  if (outcome.end == RunEnd::FileNotWritten) {
+    ShowMessage(U("ファイルに書き込めませんでした。"), "Error", kStyleInformation);
+    return;
+  }
+  if (outcome.cancelled) return;
+  switch (outcome.end) {
+    case RunEnd::LinesWritten:
+      wxBell();
+      // Flashes the taskbar button until the window comes to the front.
+      RequestUserAttention(wxUSER_ATTENTION_ERROR);
+      if (ShowMessage(failedPages + U("情報の取得が完了しました。\n保存したファイルを開きますか？"),
+                      U("処理終了"), kStyleQuestionNoDefault) == wxID_YES) {
+        std::error_code error;
+        if (std::filesystem::exists(outputFile_, error)) {
+          dialogs_->OpenFile(outputFile_);
+        } else {
+          ShowMessage(U("該当するファイルが見つかりませんでした。"), U("処理終了"), kStyleInformation);
+        }
+      }
+      break;
+    case RunEnd::NothingFound:
+      ShowMessage(failedPages + U("該当する情報は見つかりませんでした。"), U("処理終了"),
+                  kStyleInformation);
+      break;
+    case RunEnd::ServiceUnreachable:
+      ShowMessage(U("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"),
+                  "Error", kStyleInformation);
+      break;
+    case RunEnd::FileNotWritten:
+    case RunEnd::Failed:
+      break;
+  }
+}
+
+void MainWindow::ReturnToIdle() {
+  if (busyCursor_) {
+    wxEndBusyCursor();
+    busyCursor_ = false;
+  }
+  state_ = RunState::Idle;
+  if (taskbarAvailable_) taskbar_->Reset();
+  Refresh();
+  ShowStatusText(wxEmptyString);
+  progressBar_->SetValue(0);
+  SetRunningState(false);
+}
+
+void MainWindow::CloseNow() {
+  if (busyCursor_) {
+    wxEndBusyCursor();
+    busyCursor_ = false;
+  }
+  SaveSettings();
+  Destroy();
+}
+
+void MainWindow::OnClear() {
+  if (ShowMessage(U("設定した条件を初期化します。\nよろしいですか？"), U("変更確認"), kStyleQuestion) !=
+      wxID_YES) {
+    return;
+  }
+  carrierButtons_.front()->SetValue(true);
+  if (allPrefecturesBox_->GetValue()) {
+    allPrefecturesBox_->SetValue(false);
+    OnAllPrefectures();
+  }
+  for (unsigned i = 0; i < prefectureList_->GetCount(); ++i) prefectureList_->Check(i, false);
+  prefectureList_->SetSelection(0);
+}
+
+void MainWindow::OnAllPrefectures() {
+  const bool ticked = allPrefecturesBox_->GetValue();
+  for (unsigned i = 0; i < prefectureList_->GetCount(); ++i) prefectureList_->Check(i, ticked);
+  if (prefectureList_->GetCount() > 0) {
+    prefectureList_->SetSelection(0);
+    prefectureList_->SetFocus();
+  }
+}
+
+// Keeps the all-prefectures box equal to whether every item is ticked. Setting the box
+// from code sends no click event, so OnAllPrefectures does not run and no item changes.
+void MainWindow::OnPrefectureTicked() {
+  bool allTicked = true;
+  for (unsigned i = 0; i < prefectureList_->GetCount() && allTicked; ++i) {
+    allTicked = prefectureList_->IsChecked(i);
+  }
+  if (allPrefecturesBox_->GetValue() != allTicked) allPrefecturesBox_->SetValue(allTicked);
+}
+
+void MainWindow::LoadSettings() {
+  const auto choices = ReadChoices(IniFile());
+  if (!choices) {
+    prefectureList_->SetSelection(0);
+    return;
+  }
+  if (choices->carrier >= 0 && choices->carrier < static_cast<long>(carrierButtons_.size())) {
+    carrierButtons_[choices->carrier]->SetValue(true);
+  }
+
+  bool allTicked = true;
+  int firstTicked = 0;
+  const std::string& ticks = choices->prefectures;
+  if (!ticks.empty()) {
+    const unsigned count = prefectureList_->GetCount();
+    for (unsigned i = 0; i < count; ++i) {
+      if (i < ticks.size() && ticks[i] == '1') {
+        prefectureList_->Check(i);
+      } else {
+        allTicked = false;
+      }
+    }
+    while (firstTicked < static_cast<int>(count) && !prefectureList_->IsChecked(firstTicked)) {
+      ++firstTicked;
+    }
+    if (firstTicked == static_cast<int>(count)) firstTicked = 0;
+    if (allTicked) {
+      allPrefecturesBox_->SetValue(true);
+      OnAllPrefectures();
+    }
+  }
+  prefectureList_->SetSelection(firstTicked);
+  prefectureList_->EnsureVisible(firstTicked);
+}
+
+void MainWindow::SaveSettings() {
+  const std::filesystem::path iniFile = IniFile();
+  std::error_code error;
+  if (!std::filesystem::is_directory(iniFile.parent_path(), error)) return;
+  SavedChoices choices;
+  choices.carrier = &SelectedCarrier() - Carriers().data();
+  for (unsigned i = 0; i < prefectureList_->GetCount(); ++i) {
+    choices.prefectures += prefectureList_->IsChecked(i) ? '1' : '0';
+  }
+  // Settings that cannot be written are given up: closing goes on regardless.
+  WriteChoices(iniFile, choices);
+}
+
+const Carrier& MainWindow::SelectedCarrier() const {
+  for (std::size_t i = 0; i < carrierButtons_.size(); ++i) {
+    if (carrierButtons_[i]->GetValue()) return Carriers()[i];
+  }
+  return Carriers().front();
+}
+
+std::filesystem::path MainWindow::IniFile() const { return settingsFolder_ / kIniFileName; }
+
+void MainWindow::ShowStatusText(const wxString& text) {
+  statusLabel_->SetLabelText(text);
+  const wxSize size = statusLabel_->GetBestSize();
+  const int top = kStatusTop - std::max(0, size.y - kStatusHeight) / 2;
+  statusLabel_->SetSize(kStatusRight - size.x, top, size.x, size.y);
+  statusLabel_->Update();
+}
+
+const CollectionRun* MainWindow::CurrentRun() const { return currentRun_; }
+
+bool MainWindow::IsCurrent(const CollectionRun* run) const {
+  return run != nullptr && run == currentRun_;
+}
+
+bool MainWindow::AbandonedRunGoing() const {
+  return std::any_of(runs_.begin(), runs_.end(), [this](const auto& slot) {
+    return slot->run.get() != currentRun_ && !slot->observer->EndNotified();
+  });
+}
+
+void MainWindow::SetRunningState(bool running) {
+  for (wxWindow* control : std::initializer_list<wxWindow*>{
+           clearButton_, allPrefecturesBox_, prefectureList_, carrierBox_}) {
+    control->Enable(!running);
+  }
+  for (wxWindow* button : carrierButtons_) button->Enable(!running);
+  startButton_->Enable(!running && !AbandonedRunGoing());
+  cancelButton_->Enable(running);
+}
+
+// An abandoned run has ended: a run may start again once the window is idle.
+void MainWindow::ReleaseStartButton() {
+  if (!cancelButton_->IsEnabled() && !AbandonedRunGoing()) startButton_->Enable();
+}
+
+void MainWindow::ReapEndedRuns() {
+  std::erase_if(runs_, [this](const std::unique_ptr<RunSlot>& slot) {
+    if (!slot->finished || slot->run.get() == currentRun_) return false;
+    slot->thread.join();  // Run has returned: the thread is ending
+    return true;
+  });
+}
+
+int MainWindow::ShowMessage(const wxString& text, const wxString& caption, long style) {
+  return dialogs_->MessageBox(text, caption, style);
+}
+
+}  // namespace corvane::app

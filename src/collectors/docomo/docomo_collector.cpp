@@ -1,0 +1,99 @@
+// The pages of a prefecture are fetched as the run reads its shops: list page 1 when the
+// prefecture is listed, then each shop's detail page when that shop is read, and list
+// page N (N >= 2) only when the shops of the earlier pages are used up before the count
+// page 1 states is reached. Every page is followed by the run's pause.
+#include "collectors/docomo/docomo_collector.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "collectors/docomo/docomo_columns.h"
+#include "collectors/docomo/docomo_list.h"
+#include "collectors/docomo/docomo_shop.h"
+#include "common/url.h"
+#include "run/prefectures.h"
+
+namespace corvane {
+
+namespace {
+
+using docomo::ListedShop;
+
+class DocomoListing : public ShopListing {
+ public:
+  DocomoListing(const std::string& baseUrl, int prefecture, PageSource& pages)
+      : baseUrl_(baseUrl), prefectureCode_(PrefectureCode(prefecture)), pages_(pages) {
+    const text::TextList items = FetchListItems();
+    count_ = docomo::ReadShopCount(items);
+    if (count_ < 1) return;
+    lastPage_ = (count_ - 1) / docomo::kShopsPerPage + 1;
+    shops_ = docomo::ReadListedShops(items, gathered_);
+  }
+
+  int StatedCount() const override { return count_; }
+
+  // The shop's line holds what the list says of it and what its detail page gives; it
+  // is made also when the page cannot be fetched.
+  bool ReadNextShop(Row& row) override {
+    while (next_ == shops_.size()) {
+      if (!ReadNextListPage()) return false;
+    }
+    const ListedShop& shop = shops_[next_++];
+    // The code comes from the carrier's answer: encoded, it stays one segment of the
+    // path whatever it holds.
+    const std::string url =
+        baseUrl_ + "/shop_detail/" + url::EncodeComponent(shop.code) + "/index.html";
+    docomo::ReadShopPage(pages_.Fetch(url), row);
+    row[docomo::kShopId] = shop.code;
+    row[docomo::kPostalCode] = shop.postalCode;
+    row[docomo::kFax] = shop.faxNumber;
+    row[docomo::kPageUrl] = url;
+    return true;
+  }
+
+ private:
+  // The items of list page page_.
+  text::TextList FetchListItems() {
+    return text::FirstLineItems(
+        pages_.Fetch(baseUrl_ + "/api/shopsearch/shoplist?limit=10&prefCode=" + prefectureCode_ +
+                     "&page=" + std::to_string(page_)));
+  }
+
+  // Moves on to the next list page, up to the last one the count asks for. A page
+  // without items ends the list; one with items but no shop gives an empty list of
+  // shops. The values being gathered carry over from one page to the next.
+  bool ReadNextListPage() {
+    if (page_ >= lastPage_) return false;
+    ++page_;
+    const text::TextList items = FetchListItems();
+    if (items.empty()) {
+      lastPage_ = page_;
+      return false;
+    }
+    shops_ = docomo::ReadListedShops(items, gathered_);
+    next_ = 0;
+    return true;
+  }
+
+  const std::string baseUrl_;
+  const std::string prefectureCode_;  // "01" to "47"
+  PageSource& pages_;
+  int count_ = 0;
+  int page_ = 1;      // the list page shops_ comes from
+  int lastPage_ = 0;  // the last list page to ask for
+  ListedShop gathered_;
+  std::vector<ListedShop> shops_;
+  std::size_t next_ = 0;  // the index in shops_ of the next shop to read
+};
+
+std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefecture,
+                                       PageSource& pages) {
+  return std::make_unique<DocomoListing>(baseUrl, prefecture, pages);
+}
+
+}  // namespace
+
+const Collector docomo::kCollector{"ドコモショップ", "https://shop.smt.docomo.ne.jp",
+                                   docomo::kColumns, ListShops};
+
+}  // namespace corvane

@@ -1,0 +1,76 @@
+// One collection run: the CSV file, the prefecture loop over the carrier's collector,
+// the pages, the progress reports and the outcome. It owns no thread: the front end
+// decides where Run is called (the window on a thread of its own, the command line and
+// the tests on the calling thread).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "common/download.h"
+#include "run/collector.h"
+#include "run/csv_file.h"
+#include "run/prefectures.h"
+#include "run/run_observer.h"
+
+namespace corvane {
+
+// What a front end asks of one run.
+struct RunRequest {
+  const Collector* collector = nullptr;
+  std::string baseUrl;                          // scheme://host[:port] of its service
+  std::array<bool, kPrefectureCount> ticked{};  // index = prefecture code - 1
+  std::filesystem::path outputFile;
+  std::chrono::milliseconds pause{300};  // after each download the collector pauses for
+  std::filesystem::path caFile;          // extra trust anchors; empty: the system's
+};
+
+class CollectionRun : private PageSource {
+ public:
+  CollectionRun(RunRequest request, RunObserver& observer, Synchronizer synchronize = RunInline);
+  CollectionRun(const CollectionRun&) = delete;
+  CollectionRun& operator=(const CollectionRun&) = delete;
+
+  // Collects every ticked prefecture in code order and reports the outcome. Whatever
+  // happens, the observer hears RunEnded exactly once.
+  void Run();
+
+  // Asks the run to stop after the shop it is reading; safe from any thread.
+  void RequestStop();
+  bool StopRequested() const { return stopRequested_; }
+
+  // How the run ended, once Run has returned.
+  const RunOutcome& Outcome() const { return outcome_; }
+
+ private:
+  void CollectPrefectures();
+  void CollectPrefecture(int prefecture);
+  void Report(const ShopProgress& progress);
+  void WriteRow(const Row& row);
+  text::TextList Fetch(const std::string& url, Pause pause) override;
+  void WaitPause();
+  RunEnd EndOfRun() const;
+
+  RunRequest request_;
+  RunObserver& observer_;
+  Synchronizer synchronize_;
+  RunOutcome outcome_;
+  bool serviceUnreachable_ = false;  // some transfer failed or was answered 429 or 5xx
+  bool fileNotWritten_ = false;
+  CsvFile file_;
+  Row freshRow_;  // the columns' initial values, code page 932
+  std::unique_ptr<Downloader> downloader_;
+
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> stopped_{false};  // asked to stop, or a write failed
+  std::mutex pauseMutex_;
+  std::condition_variable pauseWake_;
+};
+
+}  // namespace corvane
