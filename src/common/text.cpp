@@ -153,23 +153,12 @@ std::size_t LineEnd(std::string_view text, std::size_t start, std::size_t& next)
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
-std::string_view TrimView(std::string_view text) {
-  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::size_t Find(std::string_view text, std::string_view pattern, std::size_t from) {
   return FindFrom(text, pattern, from, from);
 }
 
 bool Contains(std::string_view text, std::string_view pattern) {
   return Find(text, pattern) != npos;
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.starts_with(prefix);
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view pattern,
@@ -390,34 +379,21 @@ TextList SplitQuotedItems(std::string_view text) {
   return items;
 }
 
-TextList FirstLineItems(const TextList& lines) {
-  if (lines.empty()) return {};
-  return SplitQuotedItems(TrimView(lines.front()));
+TextList FirstLineItems(const Page& page) {
+  if (page.Empty()) return {};
+  return SplitQuotedItems(TrimView(page.Lines().front()));
 }
 
 std::string PlainValue(std::string_view item) {
   return Trim(Remove(Remove(TrimView(item), "\""), ":"));
 }
 
-TextList SplitLines(std::string bytes) {
-  TextList lines;
-  if (bytes.empty()) return lines;
-
-  const std::string_view view(bytes);
-  std::size_t next = 0;
-  std::size_t end = LineEnd(view, 0, next);
-  if (next == view.size()) {
-    // One line, as a search answer is: the text becomes the line, not a copy.
-    bytes.resize(end);
-    lines.push_back(std::move(bytes));
-    return lines;
+Page::Page(std::string text) : text_(std::make_unique<const std::string>(std::move(text))) {
+  const std::string_view view(*text_);
+  for (std::size_t start = 0, next = 0; start < view.size(); start = next) {
+    const std::size_t end = LineEnd(view, start, next);
+    lines_.push_back(view.substr(start, end - start));
   }
-  lines.emplace_back(view.substr(0, end));
-  for (std::size_t start = next; start < view.size(); start = next) {
-    end = LineEnd(view, start, next);
-    lines.emplace_back(view.substr(start, end - start));
-  }
-  return lines;
 }
 
 int ToInteger(std::string_view text) {

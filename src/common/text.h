@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,12 @@ int ToInteger(std::string_view text);
 // Removes every byte of value 0x20 or lower from both ends.
 std::string Trim(std::string_view text);
 // The same, as a view into `text` instead of a copy.
-std::string_view TrimView(std::string_view text);
+inline std::string_view TrimView(std::string_view text) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 // Position of the first occurrence of `pattern` that begins at a character boundary
 // at or after `from` (a boundary), comparing bytes exactly; npos when there is none.
@@ -32,7 +38,9 @@ std::size_t Find(std::string_view text, std::string_view pattern, std::size_t fr
 bool Contains(std::string_view text, std::string_view pattern);
 
 // Whether `text` begins with `prefix` (exact bytes).
-bool StartsWith(std::string_view text, std::string_view prefix);
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.starts_with(prefix);
+}
 
 // Replaces every occurrence of `pattern` by `replacement` in one pass from left to
 // right, occurrences beginning at character boundaries only and never overlapping;
@@ -65,18 +73,31 @@ std::string Utf8ToShiftJis(std::string_view bytes);
 // Cuts `text` into items at commas, taking double-quoted runs whole.
 TextList SplitQuotedItems(std::string_view text);
 
+// A downloaded page cut into lines, each ended by CR LF, CR or LF or by the end of the
+// text; the empty text has no line. The lines are views into the text, which the page
+// owns: moving a page keeps them valid.
+class Page {
+ public:
+  Page() = default;
+  explicit Page(std::string text);
+
+  const std::vector<std::string_view>& Lines() const { return lines_; }
+  bool Empty() const { return lines_.empty(); }
+
+ private:
+  std::unique_ptr<const std::string> text_;
+  std::vector<std::string_view> lines_;
+};
+
 // The items of an answer that is JSON on one line: its first line, trimmed, cut at
 // commas (SplitQuotedItems); none when there is no line. A member whose quoted name
 // follows a comma becomes an item holding the quoted name, and its value the next item,
 // beginning with the colon.
-TextList FirstLineItems(const TextList& lines);
+TextList FirstLineItems(const Page& page);
 
 // A value item without its decoration: trimmed, every double quote and every colon
 // removed, and trimmed again (`: "100-0001"` gives `100-0001`).
 std::string PlainValue(std::string_view item);
 
-// The lines of a text, each ended by CR LF, CR or LF or by the end of the text; none
-// for the empty text.
-TextList SplitLines(std::string bytes);
 
 }  // namespace corvane::text

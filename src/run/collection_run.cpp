@@ -99,14 +99,14 @@ void CollectionRun::WriteRow(const Row& row) {
   ++outcome_.linesWritten;
 }
 
-text::TextList CollectionRun::Fetch(const std::string& url, Pause pause) {
+text::Page CollectionRun::Fetch(const std::string& url, Pause pause) {
   if (stopped_) return {};
   DownloadResult result = downloader_->Download(url);
   if (result.PageFailed()) ++outcome_.pagesFailed;
   if (result.ServiceUnreachable()) serviceUnreachable_ = true;
   if (pause == Pause::After) WaitPause();
   if (stopped_ || !result.Received()) return {};
-  return text::SplitLines(std::move(result.body));
+  return text::Page(std::move(result.body));
 }
 
 void CollectionRun::WaitPause() {

@@ -53,7 +53,7 @@ class CollectionRun : private PageSource {
   void CollectPrefecture(int prefecture);
   void Report(const ShopProgress& progress);
   void WriteRow(const Row& row);
-  text::TextList Fetch(const std::string& url, Pause pause) override;
+  text::Page Fetch(const std::string& url, Pause pause) override;
   void WaitPause();
   RunEnd EndOfRun() const;
 

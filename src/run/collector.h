@@ -33,10 +33,10 @@ enum class Pause { After, None };
 class PageSource {
  public:
   virtual ~PageSource() = default;
-  // The lines of the page at `url`; by default the run's pause follows the download.
+  // The page at `url`, cut into lines; by default the run's pause follows the download.
   // No lines when the page could not be fetched; once the run is asked to stop nothing
   // is fetched any more and no lines are given.
-  virtual text::TextList Fetch(const std::string& url, Pause pause = Pause::After) = 0;
+  virtual text::Page Fetch(const std::string& url, Pause pause = Pause::After) = 0;
 };
 
 // The shops of one prefecture, in the order the carrier lists them.

@@ -291,7 +291,7 @@ TEST(TextSplitQuotedItems, CutsAtCommasTakingQuotedRunsWhole) {
   }
 }
 
-TEST(TextSplitLines, CutsTheTextAtEveryLineBreak) {
+TEST(TextPage, CutsTheTextAtEveryLineBreak) {
   struct Case {
     std::string bytes;
     TextList lines;
@@ -307,15 +307,35 @@ TEST(TextSplitLines, CutsTheTextAtEveryLineBreak) {
       {kSo + "\r\n" + kMe, {kSo, kMe}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SplitLines(c.bytes), c.lines) << c.bytes;
+    const Page page(c.bytes);
+    EXPECT_EQ(page.Lines(), std::vector<std::string_view>(c.lines.begin(), c.lines.end()))
+        << c.bytes;
+  }
+}
+
+// The lines are views into the page's text: they must survive the page being moved,
+// also for a text short enough to live inside a string object.
+TEST(TextPage, LinesStayValidWhenThePageIsMoved) {
+  const std::string longLine(100, 'x');
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {{"a\nbc", {"a", "bc"}}, {longLine + "\ny", {longLine, "y"}}};
+  for (const auto& c : cases) {
+    std::vector<Page> pages;
+    pages.emplace_back(c.text);
+    pages.emplace_back("another page");  // moves the first one
+    const Page moved = std::move(pages.front());
+    pages.front() = Page("overwrites what was moved from");
+    EXPECT_EQ(std::vector<std::string>(moved.Lines().begin(), moved.Lines().end()), c.lines);
   }
 }
 
 TEST(TextJsonItems, FirstLineItemsCutTheTrimmedFirstLineOnly) {
-  EXPECT_EQ(FirstLineItems({}), TextList{});
-  EXPECT_EQ(FirstLineItems({" \t{\"a\":1,\"b\":\"x,y\"} \r", "{\"c\":2}"}),
+  EXPECT_EQ(FirstLineItems(Page()), TextList{});
+  EXPECT_EQ(FirstLineItems(Page(" \t{\"a\":1,\"b\":\"x,y\"} \r\n{\"c\":2}")),
             (TextList{"{\"a\":1", "b", ":\"x", "y\"}"}));
-  EXPECT_EQ(FirstLineItems({"", "{\"c\":2}"}), TextList{});
+  EXPECT_EQ(FirstLineItems(Page("\n{\"c\":2}")), TextList{});
 }
 
 TEST(TextJsonItems, PlainValueDropsQuotesColonsAndBlanks) {

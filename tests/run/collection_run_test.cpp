@@ -26,22 +26,24 @@ constexpr std::array<Column, kColumnCount> kColumns{{{"名前"}, {"一行目"}, 
 
 class Listing : public ShopListing {
  public:
-  Listing(std::string baseUrl, PageSource& pages, text::TextList list)
+  Listing(std::string baseUrl, PageSource& pages, text::Page list)
       : baseUrl_(std::move(baseUrl)), pages_(pages), list_(std::move(list)) {}
-  int StatedCount() const override { return list_.empty() ? 0 : text::ToInteger(list_[0]); }
+  int StatedCount() const override {
+    return list_.Empty() ? 0 : text::ToInteger(list_.Lines()[0]);
+  }
   bool ReadNextShop(Row& row) override {
-    if (next_ + 1 >= list_.size()) return false;
-    const std::string& name = list_[++next_];
+    if (next_ + 1 >= list_.Lines().size()) return false;
+    const std::string name(list_.Lines()[++next_]);
     row[kName] = name;
-    const text::TextList page = pages_.Fetch(baseUrl_ + "/shop/" + name);
-    if (!page.empty()) row[kPageLine] = page[0];
+    const text::Page page = pages_.Fetch(baseUrl_ + "/shop/" + name);
+    if (!page.Empty()) row[kPageLine] = page.Lines()[0];
     return true;
   }
 
  private:
   std::string baseUrl_;
   PageSource& pages_;
-  text::TextList list_;
+  text::Page list_;
   std::size_t next_ = 0;
 };
 

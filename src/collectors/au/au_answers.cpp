@@ -83,10 +83,10 @@ constexpr std::size_t kLastServiceOffset = 99;
 // The items of the first line of a downloaded JSON answer, the line converted to code
 // page 932 as a whole before it is cut. The downloaded lines are released once the
 // first line is converted, before it is cut.
-text::TextList Cp932FirstLineItems(text::TextList lines) {
-  if (lines.empty()) return {};
-  const std::string line = text::Utf8ToShiftJis(text::TrimView(lines.front()));
-  lines = text::TextList();
+text::TextList Cp932FirstLineItems(text::Page page) {
+  if (page.Empty()) return {};
+  const std::string line = text::Utf8ToShiftJis(text::TrimView(page.Lines().front()));
+  page = text::Page();
   return text::SplitQuotedItems(line);
 }
 
@@ -162,8 +162,8 @@ void ReadMember(const text::TextList& items, std::size_t j, Row& row) {
 
 // The list answer holds about 195 bytes a shop; its items are released when this
 // returns, before any shop is fetched.
-text::TextList ReadShopNumbers(text::TextList listLines) {
-  const text::TextList items = Cp932FirstLineItems(std::move(listLines));
+text::TextList ReadShopNumbers(text::Page list) {
+  const text::TextList items = Cp932FirstLineItems(std::move(list));
   text::TextList shopNumbers;
   for (std::size_t i = 0; i + 1 < items.size(); ++i) {
     if (text::TrimView(items[i]) == "shopNo") shopNumbers.push_back(Unquote(items[i + 1]));
@@ -171,8 +171,8 @@ text::TextList ReadShopNumbers(text::TextList listLines) {
   return shopNumbers;
 }
 
-void ReadShopRecord(text::TextList recordLines, Row& row) {
-  const text::TextList items = Cp932FirstLineItems(std::move(recordLines));
+void ReadShopRecord(text::Page record, Row& row) {
+  const text::TextList items = Cp932FirstLineItems(std::move(record));
   for (std::size_t j = 0; j < items.size(); ++j) ReadMember(items, j, row);
 }
 

@@ -18,12 +18,12 @@ namespace corvane::au {
 // (compared with case). A quoted value loses its quotes and is not trimmed; a value
 // without quotes keeps its colon (`:1234`). The answer's lines and items are released
 // before this returns, so only the numbers are held while the shops are fetched.
-text::TextList ReadShopNumbers(text::TextList listLines);
+text::TextList ReadShopNumbers(text::Page list);
 
 // Fills `row` (fresh: the columns' initial values, code page 932) from the lines of one
 // shop's record answer. The shop number and the detail page are not in the record and
 // are left to the caller.
-void ReadShopRecord(text::TextList recordLines, Row& row);
+void ReadShopRecord(text::Page record, Row& row);
 
 // The column of a service label of the record's services (code page 932, ASCII letters
 // compared without regard to case), or nothing for a label that is not a service.

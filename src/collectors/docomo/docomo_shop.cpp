@@ -32,7 +32,7 @@ ColumnIndex TitleColumn(const std::string& title) {
 
 // Whether a value line ends its title block before it is read: a closing div (an
 // opening one does not), or for the address a line holding "-tel".
-bool EndsTitleBlock(const std::string& line, bool address) {
+bool EndsTitleBlock(std::string_view line, bool address) {
   const std::string_view trimmed = text::TrimView(line);
   if (trimmed.substr(std::min<std::size_t>(1, trimmed.size()), 3) == "/di") return true;
   return address && text::Contains(line, "-tel");
@@ -41,7 +41,7 @@ bool EndsTitleBlock(const std::string& line, bool address) {
 // The title block whose title line is lines[j + 1]: its value lines, stripped of their
 // tags (<br> and </span> count as a blank), joined with one blank. The page's last line
 // is never a value line. Only the address is made half-width.
-void ReadTitleBlock(const text::TextList& lines, std::size_t j, Row& row) {
+void ReadTitleBlock(const std::vector<std::string_view>& lines, std::size_t j, Row& row) {
   const ColumnIndex column = TitleColumn(CleanedText(lines[j + 1]));
   if (column == kColumnCount) return;
   const bool address = column == kAddress;
@@ -49,7 +49,7 @@ void ReadTitleBlock(const text::TextList& lines, std::size_t j, Row& row) {
   std::string value;
   for (std::size_t k = 2; k < kTitleBlockEnd; ++k) {
     if (j + k + 1 >= lines.size()) break;
-    const std::string& line = lines[j + k];
+    const std::string_view line = lines[j + k];
     if (EndsTitleBlock(line, address)) break;
     std::string part = text::Utf8ToShiftJis(text::TrimView(line));
     part = text::ReplaceAll(text::ReplaceAll(part, "<br>", " "), "</span>", " ");
@@ -64,7 +64,7 @@ void ReadTitleBlock(const text::TextList& lines, std::size_t j, Row& row) {
 
 // "03-1111-2222/0120-000-000": the numbers before and after the first "/". A link
 // without "/" sets the first number only.
-void ReadTelephones(const std::string& line, Row& row) {
+void ReadTelephones(std::string_view line, Row& row) {
   const std::string numbers = CleanedText(line);
   const std::size_t slash = text::Find(numbers, "/");
   if (slash == text::npos) {
@@ -77,7 +77,7 @@ void ReadTelephones(const std::string& line, Row& row) {
 
 // href="...?latlong=35.68,139.76&...": the first query parameter without "latlong=" (in
 // any case), split at its first ",", blanks kept. Nothing without "?", "&" or ",".
-void ReadMapPosition(const std::string& line, Row& row) {
+void ReadMapPosition(std::string_view line, Row& row) {
   std::string query = text::Utf8ToShiftJis(text::TrimView(line));
   const std::size_t question = text::Find(query, "?");
   if (question == text::npos) return;
@@ -94,7 +94,8 @@ void ReadMapPosition(const std::string& line, Row& row) {
 // A facility row: its name without "※2", added to the list when the line two below
 // holds "○". The two parking rows "無料" and "有料※2" are named "駐車場無料" and
 // "駐車場有料".
-void ReadFacility(const text::TextList& lines, std::size_t j, std::string& facilities) {
+void ReadFacility(const std::vector<std::string_view>& lines, std::size_t j,
+                  std::string& facilities) {
   static const std::string kNote = codepage::Sjis("※2");
   static const std::string kFree = codepage::Sjis("無料");
   static const std::string kPaidWithNote = codepage::Sjis("有料※2");
@@ -113,10 +114,11 @@ void ReadFacility(const text::TextList& lines, std::size_t j, std::string& facil
 
 }  // namespace
 
-void ReadShopPage(const text::TextList& lines, Row& row) {
+void ReadShopPage(const text::Page& page, Row& row) {
+  const std::vector<std::string_view>& lines = page.Lines();
   std::string facilities;
   for (std::size_t j = 0; j < lines.size(); ++j) {
-    const std::string& line = lines[j];
+    const std::string_view line = lines[j];
     // The first three characters of the trimmed line, looked at without a copy.
     const std::string_view head = text::TrimView(line).substr(0, 3);
     if (head == "<h1") {

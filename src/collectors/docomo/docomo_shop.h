@@ -29,6 +29,6 @@ namespace corvane::docomo {
 // holidays and map position the page gives, and the facilities it marks as present
 // (the facilities column is always set, empty when none is marked). Every other column
 // keeps its value.
-void ReadShopPage(const text::TextList& lines, Row& row);
+void ReadShopPage(const text::Page& page, Row& row);
 
 }  // namespace corvane::docomo

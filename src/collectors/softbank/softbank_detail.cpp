@@ -85,9 +85,9 @@ void ReadTableLine(Row& row, const std::string& line) {
 
 }  // namespace
 
-void ReadDetailPage(const text::TextList& lines, Row& row) {
+void ReadDetailPage(const text::Page& page, Row& row) {
   // Lines are told apart by how they begin.
-  for (const std::string& line : lines) {
+  for (const std::string_view line : page.Lines()) {
     const std::string trimmed = text::Trim(line);
     if (IsMetaLine(trimmed)) {
       ReadMetaLine(row, trimmed);

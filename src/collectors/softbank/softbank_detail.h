@@ -12,6 +12,6 @@ namespace corvane::softbank {
 // access, holidays and notice columns of `row` (code page 932); a column the page does
 // not fill keeps its value, and a later line of the same kind wins. Nothing behind the
 // shop's table is read.
-void ReadDetailPage(const text::TextList& lines, Row& row);
+void ReadDetailPage(const text::Page& page, Row& row);
 
 }  // namespace corvane::softbank

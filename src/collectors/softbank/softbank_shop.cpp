@@ -113,7 +113,7 @@ void ReadLastValue(Row& row, std::string_view item) {
 // the shop ("last_..." or "dist").
 bool ApplyKeyRule(Row& row, const text::TextList& items, std::size_t index) {
   static const std::string kYes = codepage::Sjis("有");
-  const std::string key = text::Trim(items[index]);
+  const std::string_view key = text::TrimView(items[index]);
   const bool hasValue = index + 1 < items.size();
   const std::string_view value = hasValue ? std::string_view(items[index + 1]) : "";
 

@@ -20,10 +20,10 @@ class ScriptedPages : public PageSource {
   std::map<std::string, std::string> answers;  // address -> UTF-8 answer
   std::vector<std::pair<std::string, Pause>> fetched;
 
-  text::TextList Fetch(const std::string& url, Pause pause) override {
+  text::Page Fetch(const std::string& url, Pause pause) override {
     fetched.emplace_back(url, pause);
     const auto answer = answers.find(url);
-    return answer == answers.end() ? text::TextList() : text::SplitLines(answer->second);
+    return answer == answers.end() ? text::Page() : text::Page(answer->second);
   }
 };
 

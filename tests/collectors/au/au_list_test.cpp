@@ -23,7 +23,7 @@ struct ListCase {
 void ExpectShopNumbers(const std::vector<ListCase>& cases) {
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(au::ReadShopNumbers(text::SplitLines(c.list)), c.shopNumbers);
+    EXPECT_EQ(au::ReadShopNumbers(text::Page(c.list)), c.shopNumbers);
   }
 }
 

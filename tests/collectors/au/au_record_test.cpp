@@ -27,7 +27,7 @@ void ExpectRows(const std::vector<RecordCase>& cases) {
   for (const RecordCase& c : cases) {
     SCOPED_TRACE(c.name);
     Row row = AuRow();
-    au::ReadShopRecord(text::SplitLines(c.record), row);
+    au::ReadShopRecord(text::Page(c.record), row);
     EXPECT_EQ(row, AuRow(c.fields));
   }
 }

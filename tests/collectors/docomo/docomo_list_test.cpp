@@ -11,7 +11,7 @@ using docomo::ListedShop;
 
 // A list page's items, as the collector cuts its answer.
 text::TextList Items(const std::string& page) {
-  return text::FirstLineItems(text::SplitLines(page));
+  return text::FirstLineItems(text::Page(page));
 }
 
 // The shops listed by `pages` read one after the other, the values being gathered

@@ -39,10 +39,10 @@ class RecordingPages : public PageSource {
   std::map<std::string, std::string> answers;
   std::vector<Request> requests;
 
-  text::TextList Fetch(const std::string& url, Pause pause) override {
+  text::Page Fetch(const std::string& url, Pause pause) override {
     requests.push_back({url, pause});
     const auto found = answers.find(url);
-    return found == answers.end() ? text::TextList{} : text::SplitLines(found->second);
+    return found == answers.end() ? text::Page() : text::Page(found->second);
   }
 };
 

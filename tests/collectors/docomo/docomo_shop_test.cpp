@@ -16,7 +16,7 @@ struct PageCase {
 void ExpectPageGives(const PageCase& c) {
   SCOPED_TRACE(c.what);
   Row row(docomo::kColumnCount);
-  docomo::ReadShopPage(text::SplitLines(c.page), row);
+  docomo::ReadShopPage(text::Page(c.page), row);
   EXPECT_EQ(row, ToRow(c.expected));
 }
 

@@ -70,7 +70,7 @@ Row FreshRow() {
   return row;
 }
 
-text::TextList Lines(std::string_view page) { return text::SplitLines(std::string(page)); }
+text::Page Lines(std::string_view page) { return text::Page(std::string(page)); }
 
 text::TextList Items(std::string_view answer) { return text::FirstLineItems(Lines(answer)); }
 

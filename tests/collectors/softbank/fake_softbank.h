@@ -65,7 +65,7 @@ std::vector<Row> Sjis(const std::vector<ShopFields>& rows);
 Row FreshRow();
 
 // The lines of an answer or page as the run hands them over.
-text::TextList Lines(std::string_view page);
+text::Page Lines(std::string_view page);
 // The items of a search answer.
 text::TextList Items(std::string_view answer);
 
