@@ -28,13 +28,27 @@ using Outcome = DownloadResult::Outcome;
 
 // The state of one transfer, shared with libcurl's callbacks.
 struct Transfer {
+  CURL* curl = nullptr;
   std::string body;
   bool requestSent = false;  // a connection was open and the request about to go out
 };
 
+// The most a body's announced length reserves at once; a longer body grows as it comes.
+constexpr curl_off_t kLargestReservation = 16 << 20;
+
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  static_cast<Transfer*>(user)->body.append(data, length);
+  // The first bytes of a body: room for all that the answer announces, so that a large
+  // page is not copied as it grows and holds no more memory than it needs.
+  if (transfer.body.empty()) {
+    curl_off_t announced = -1;
+    curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && announced <= kLargestReservation) {
+      transfer.body.reserve(static_cast<std::size_t>(announced));
+    }
+  }
+  transfer.body.append(data, length);
   return length;
 }
 
@@ -172,6 +186,7 @@ struct Downloader::Session {
   // GETs `url`, gathering the body as it arrives.
   DownloadResult Fetch(const std::string& url, const std::string& agent) {
     Transfer transfer;
+    transfer.curl = curl;
     SetOption(curl, CURLOPT_URL, url.c_str());
     SetOption(curl, CURLOPT_USERAGENT, agent.c_str());
     // Redirects may go up from HTTP to HTTPS, never down from HTTPS.
