@@ -103,11 +103,11 @@ void ReadFacility(const std::vector<std::string_view>& lines, std::size_t j,
   static const std::string kPresent = codepage::Sjis("○");
   static const std::string kSeparator = codepage::Sjis("、");
 
+  if (j + 2 >= lines.size()) return;
+  if (!text::Contains(text::Utf8ToShiftJis(text::TrimView(lines[j + 2])), kPresent)) return;
   const std::string header = CleanedText(lines[j]);
   std::string name = text::Remove(header, kNote);
   if (name == kFree || header == kPaidWithNote) name = kParking + name;
-  if (j + 2 >= lines.size()) return;
-  if (!text::Contains(text::Utf8ToShiftJis(text::TrimView(lines[j + 2])), kPresent)) return;
   if (!facilities.empty()) facilities += kSeparator;
   facilities += name;
 }
