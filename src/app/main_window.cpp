@@ -232,7 +232,6 @@ void MainWindow::OnStart() {
 std::optional<std::filesystem::path> MainWindow::AskOutputFile() {
   const std::string_view shopName = SelectedCarrier().collector.shopName;
   const wxString defaultName = wxString::FromUTF8(shopName.data(), shopName.size()) + U("情報.csv");
-  outputFile_ = ToPath(defaultName);
   const auto chosen = dialogs_->AskSaveFile(defaultName);
   if (!chosen) return std::nullopt;
   return WithCsvExtension(*chosen);
@@ -268,8 +267,8 @@ void MainWindow::StartRun(RunRequest request) {
     started.finished = true;
     started.synchronizer->Post([this] { ReapEndedRuns(); });
   });
-  currentRun_ = started.run.get();
   runs_.push_back(std::move(slot));
+  currentRun_ = started.run.get();
 }
 
 void MainWindow::OnCancel() {
