@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -51,6 +52,18 @@ void GrowToBestSize(wxWindow* control) {
   const int width = std::max(designed.width, best.x);
   const int height = std::max(designed.height, best.y);
   control->SetSize(designed.x, designed.y - (height - designed.height) / 2, width, height);
+}
+
+// Whether `file` can be written over: it does not exist, or it is a file that opens for
+// writing (a file another program holds open is refused on Windows).
+bool CanBeReplaced(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return true;
+  if (std::filesystem::is_directory(file, error)) return false;
+  std::FILE* opened = std::fopen(file.c_str(), "r+b");
+  if (opened == nullptr) return false;
+  std::fclose(opened);
+  return true;
 }
 
 // The cursor of a program that is busy but still takes input.
@@ -198,11 +211,9 @@ void MainWindow::OnStart() {
   if (!chosen) return;
   outputFile_ = *chosen;
 
-  // An existing file is replaced; one that cannot be removed is in use elsewhere.
-  std::error_code error;
-  if (std::filesystem::exists(outputFile_, error) &&
-      (std::filesystem::is_directory(outputFile_, error) ||
-       !std::filesystem::remove(outputFile_, error))) {
+  // An existing file is replaced when the run ends; one that cannot be opened for
+  // writing is in use elsewhere.
+  if (!CanBeReplaced(outputFile_)) {
     ShowMessage(U("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"),
         "Error", kStyleInformation);
     return;
@@ -249,7 +260,7 @@ RunRequest MainWindow::BuildRunRequest() const {
   const auto base = hosts.baseUrls.find(carrier.key);
   request.baseUrl = base != hosts.baseUrls.end() ? base->second
                                                  : std::string(carrier.collector.defaultBaseUrl);
-  request.caFile = std::move(hosts.caFile);
+  request.download.caFile = std::move(hosts.caFile);
   request.pause = std::chrono::milliseconds(300);
   return request;
 }
@@ -340,10 +351,15 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
     wxEndBusyCursor();
     busyCursor_ = false;
   }
-  const wxString failedPages =
-      outcome.pagesFailed > 0
-          ? wxString::Format(U("一部のページ（%d件）を取得できませんでした。\n"), outcome.pagesFailed)
-          : wxString();
+  wxString failedPages;
+  if (outcome.pagesFailed > 0) {
+    failedPages += wxString::Format(U("一部のページ（%d件）を取得できませんでした。\n"),
+                                    outcome.pagesFailed);
+  }
+  if (outcome.answersIncomplete > 0) {
+    failedPages += wxString::Format(U("一部の情報（%d件）を最後まで読み取れませんでした。\n"),
+                                    outcome.answersIncomplete);
+  }
   if (outcome.end == RunEnd::Failed) {
     ShowMessage(U("取得処理中にエラーが発生しました。\n") + wxString::FromUTF8(outcome.error), "Error",
                 kStyleInformation);
@@ -374,7 +390,9 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
                   kStyleInformation);
       break;
     case RunEnd::ServiceUnreachable:
-      ShowMessage(U("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"),
+      ShowMessage(U("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。") +
+                      (outcome.previousFileKept ? U("\r\n保存先の既存のファイルは変更していません。")
+                                                : wxString()),
                   "Error", kStyleInformation);
       break;
     case RunEnd::FileNotWritten:

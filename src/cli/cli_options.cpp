@@ -20,11 +20,12 @@ std::pair<std::string, std::optional<std::string>> SplitFlag(const std::string& 
   return {argument.substr(0, equals), argument.substr(equals + 1)};
 }
 
-std::optional<long> ParseMilliseconds(const std::string& text) {
+// A whole number from 0 to `largest`.
+std::optional<long> ParseCount(const std::string& text, long largest) {
   long value = 0;
   const auto end = text.data() + text.size();
   const auto [parsed, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || parsed != end || value < 0 || value > 60'000) return std::nullopt;
+  if (error != std::errc() || parsed != end || value < 0 || value > largest) return std::nullopt;
   return value;
 }
 
@@ -116,7 +117,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
 
     static const std::set<std::string> kValueFlags = {"--carrier", "--prefectures", "--output",
-                                                      "--pause-ms", "--ca-file"};
+                                                      "--pause-ms", "--retries", "--ca-file"};
     const Carrier* urlCarrier = CarrierOfBaseUrlFlag(flag);
     if (!kValueFlags.contains(flag) && urlCarrier == nullptr) {
       return {std::nullopt, "unknown option '" + flag + "' (see --help)"};
@@ -149,11 +150,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.request.outputFile = WithCsvExtension(value);
       haveOutput = true;
     } else if (flag == "--pause-ms") {
-      const auto milliseconds = ParseMilliseconds(value);
+      const auto milliseconds = ParseCount(value, 60'000);
       if (!milliseconds) return {std::nullopt, "--pause-ms takes a whole number from 0 to 60000"};
       options.request.pause = std::chrono::milliseconds(*milliseconds);
+    } else if (flag == "--retries") {
+      const auto retries = ParseCount(value, 10);
+      if (!retries) return {std::nullopt, "--retries takes a whole number from 0 to 10"};
+      options.request.retries = static_cast<int>(*retries);
     } else if (flag == "--ca-file") {
-      options.request.caFile = value;
+      options.request.download.caFile = value;
     }
   }
 
@@ -181,7 +186,7 @@ const std::string& UsageText() {
                                    " service",
                                "(default " + std::string(carrier.collector.defaultBaseUrl) + ")");
     }
-    usage += " --prefectures LIST --output FILE\n                   [--pause-ms N]" + urlFlags +
+    usage += " --prefectures LIST --output FILE\n                   [--pause-ms N] [--retries N]" + urlFlags +
              "\n                   [--ca-file FILE] [--quiet]\n";
     return usage + R"(
 Collects the shop directory of one carrier for the chosen prefectures and saves it as
@@ -194,18 +199,30 @@ a Shift-JIS CSV file, one line per shop, exactly as the Corvane window does.
   --output FILE      the CSV file; ".csv" is appended unless the name ends in .csv (any
                      case). An existing file is replaced.
   --pause-ms N       pause after each download, in milliseconds (default 300)
+  --retries N        further tries of a page after a failure that may pass (the
+                     connection failed or broke, a time-out, HTTP 408, 429 or 5xx),
+                     0 to 10 (default 2). The wait before a try is the pause doubled
+                     for every try, or the answer's Retry-After up to 60 s. 0 tries
+                     every page once.
 )" + urlOptions + R"(  --ca-file FILE     also trust the certificate authorities in FILE (PEM)
   --quiet            no progress on standard error
   --help             this text
   --version          the version
 
 Progress goes to standard error in UTF-8: redrawn in place on a terminal, one line per
-prefecture otherwise. At the end one summary line tells the lines written, the pages
-that failed, the time taken and the file.
+prefecture otherwise, and a line for every page tried again. At the end one summary
+line tells the lines written, the pages that failed (every try), the answers not read
+in full (a page cut short or not valid UTF-8, a shop list that gave fewer shops than it
+stated, a shop whose record never ended), the time taken and the file.
+
+The lines go to FILE.part beside FILE, which takes the place of FILE when the run ends,
+also when it is interrupted. A page larger than 64 MiB, or taking longer than 120 s in
+all, is a failed page. After 10 connection failures in a row the run ends as not
+reachable. A run that reached no service at all leaves an existing FILE as it was.
 
 Exit status:
-  0    lines written and no page failed
-  5    lines written, but some pages failed
+  0    lines written, every page read in full
+  5    lines written, but some pages failed or some answers were not read in full
   1    nothing found: the file holds the header line only
   3    the carrier's site was not reachable
   4    the file could not be written

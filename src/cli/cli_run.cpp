@@ -1,5 +1,6 @@
 #include "cli/cli_run.h"
 
+#include <chrono>
 #include <iomanip>
 #include <optional>
 
@@ -20,6 +21,17 @@ class ProgressPrinter : public RunObserver {
     if (quiet_) return;
     if (terminal_) err_ << '\r' << StatusText(progress) << "\x1b[K" << std::flush;
     last_ = progress;
+  }
+
+  // A page tried again: a line of its own, before the status is redrawn.
+  void PageRetried(const RetryNotice& notice) override {
+    if (quiet_) return;
+    if (terminal_) err_ << "\r\x1b[K";
+    err_ << "corvane-cli: " << notice.url << ": " << notice.reason << "; trying again in "
+         << std::fixed << std::setprecision(1)
+         << std::chrono::duration<double>(notice.wait).count() << " s (try " << notice.nextTry
+         << " of " << notice.tries << ")\n"
+         << std::flush;
   }
 
   void RunEnded(const RunOutcome&) override { FinishLine(); }
@@ -49,7 +61,11 @@ std::string EndMessage(const RunOutcome& outcome, const std::string& file) {
   switch (outcome.end) {
     case RunEnd::Failed: return "the run failed: " + outcome.error;
     case RunEnd::FileNotWritten: return "the file could not be written: " + file;
-    case RunEnd::ServiceUnreachable: return "the carrier's site was not reachable; try again later";
+    case RunEnd::ServiceUnreachable:
+      return outcome.previousFileKept
+                 ? "the carrier's site was not reachable; try again later (" + file +
+                       " was left as it was)"
+                 : "the carrier's site was not reachable; try again later";
     case RunEnd::NothingFound: return "nothing found";
     case RunEnd::LinesWritten: break;
   }
@@ -70,7 +86,8 @@ int ExitStatusOf(const RunOutcome& outcome) {
     case RunEnd::NothingFound: return kExitNothingFound;
     default: break;
   }
-  return outcome.pagesFailed > 0 ? kExitSomePagesFailed : kExitLinesWritten;
+  return outcome.pagesFailed > 0 || outcome.answersIncomplete > 0 ? kExitSomePagesFailed
+                                                                  : kExitLinesWritten;
 }
 
 int CliRun::Run(std::ostream& err, bool terminal) {
@@ -93,7 +110,7 @@ int CliRun::Run(std::ostream& err, bool terminal) {
     err << "corvane-cli: " << message << '\n';
   }
   err << outcome.linesWritten << " lines written, " << outcome.pagesFailed << " pages failed, "
-      << std::fixed << std::setprecision(1) << outcome.seconds << " s, " << file
+      << outcome.answersIncomplete << " answers not read in full, " << std::fixed << std::setprecision(1) << outcome.seconds << " s, " << file
       << (outcome.cancelled ? " (interrupted)" : "") << '\n';
   return ExitStatusOf(outcome);
 }

@@ -173,6 +173,18 @@ std::string FromCodeUnit(std::uint16_t unit) {
   return std::string(form.bytes, form.size);
 }
 
+bool IsUtf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+    } else if (!NextUtf8CodePoint(bytes, pos)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string Sjis(std::string_view utf8) {
   EncodeTable& table = Encoding();
   std::string out;

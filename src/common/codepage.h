@@ -53,6 +53,9 @@ inline std::optional<char32_t> NextUtf8CodePoint(std::string_view utf8, std::siz
   return codePoint;
 }
 
+// Whether `bytes` are well-formed UTF-8 throughout (see NextUtf8CodePoint).
+bool IsUtf8(std::string_view bytes);
+
 // Converts well-formed UTF-8 to code page 932; a character without a form becomes "?".
 // Meant for literals and front-end text, not for downloaded lines (see Utf8ToShiftJis).
 std::string Sjis(std::string_view utf8);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <stdexcept>
@@ -29,24 +30,36 @@ using Outcome = DownloadResult::Outcome;
 // The state of one transfer, shared with libcurl's callbacks.
 struct Transfer {
   CURL* curl = nullptr;
+  std::size_t largestBody = 0;
   std::string body;
+  bool tooLarge = false;
   bool requestSent = false;  // a connection was open and the request about to go out
 };
 
 // The most a body's announced length reserves at once; a longer body grows as it comes.
 constexpr curl_off_t kLargestReservation = 16 << 20;
 
+// Gathers the body. A body that announces or brings more than the largest page taken
+// ends the transfer, so no server can make a download hold more memory than that.
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t length = size * count;
-  // The first bytes of a body: room for all that the answer announces, so that a large
-  // page is not copied as it grows and holds no more memory than it needs.
   if (transfer.body.empty()) {
     curl_off_t announced = -1;
     curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    if (announced > 0 && announced <= kLargestReservation) {
-      transfer.body.reserve(static_cast<std::size_t>(announced));
+    if (announced > static_cast<curl_off_t>(transfer.largestBody)) {
+      transfer.tooLarge = true;
+      return 0;
     }
+    // Room for all that the answer announces, so that a large page is not copied as it
+    // grows and holds no more memory than it needs.
+    if (announced > 0) {
+      transfer.body.reserve(static_cast<std::size_t>(std::min(announced, kLargestReservation)));
+    }
+  }
+  if (length > transfer.largestBody - transfer.body.size()) {
+    transfer.tooLarge = true;
+    return 0;
   }
   transfer.body.append(data, length);
   return length;
@@ -139,6 +152,13 @@ bool DownloadResult::PageFailed() const {
   }
 }
 
+bool DownloadResult::Transient() const {
+  if (outcome == Outcome::Received) {
+    return httpStatus == 408 || httpStatus == 429 || httpStatus >= 500;
+  }
+  return ConnectionFailed();
+}
+
 bool DownloadResult::ServiceUnreachable() const {
   switch (outcome) {
     case Outcome::Received:
@@ -173,6 +193,7 @@ struct Downloader::Session {
     // Less than one byte a second for the stall time ends the transfer.
     SetOption(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     SetOption(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
+    SetOption(curl, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
     SetOption(curl, CURLOPT_WRITEFUNCTION, AppendBody);
     SetOption(curl, CURLOPT_PREREQFUNCTION, NoteRequestSent);
     SetOption(curl, CURLOPT_NOPROGRESS, 0L);
@@ -187,6 +208,7 @@ struct Downloader::Session {
   DownloadResult Fetch(const std::string& url, const std::string& agent) {
     Transfer transfer;
     transfer.curl = curl;
+    transfer.largestBody = options.largestBody;
     SetOption(curl, CURLOPT_URL, url.c_str());
     SetOption(curl, CURLOPT_USERAGENT, agent.c_str());
     // Redirects may go up from HTTP to HTTPS, never down from HTTPS.
@@ -198,12 +220,22 @@ struct Downloader::Session {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
-    if (code == CURLE_ABORTED_BY_CALLBACK) return {Outcome::Aborted, status, "stopped", {}};
-    if (code != CURLE_OK) {
-      return {FailureOutcome(code, transfer), status,
-              errorText[0] != '\0' ? errorText.data() : curl_easy_strerror(code), {}};
+    curl_off_t retryAfter = -1;
+    if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK) retryAfter = -1;
+    DownloadResult result{Outcome::Received, status, {}, {}, retryAfter > 0 ? retryAfter : -1};
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+      result.outcome = Outcome::Aborted;
+      result.error = "stopped";
+    } else if (transfer.tooLarge) {
+      result.outcome = Outcome::TooLarge;
+      result.error = "more than " + std::to_string(options.largestBody) + " bytes";
+    } else if (code != CURLE_OK) {
+      result.outcome = FailureOutcome(code, transfer);
+      result.error = errorText[0] != '\0' ? errorText.data() : curl_easy_strerror(code);
+    } else {
+      result.body = std::move(transfer.body);
     }
-    return {Outcome::Received, status, {}, std::move(transfer.body)};
+    return result;
   }
 
   static CURL* NewHandle() {

@@ -6,6 +6,7 @@
 // arrived, and says how the transfer went.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,13 +38,22 @@ struct DownloadResult {
     Unreachable,     // the address could not be opened: name, connection or TLS failure
     TransferFailed,  // the transfer broke off part-way (reset, stall, time-out)
     Aborted,         // a stop request ended the transfer
+    TooLarge,        // the body announced or sent more than the largest page taken
   };
   Outcome outcome = Outcome::Unreachable;
   long httpStatus = 0;  // the final answer's status, 0 when there was none
   std::string error;    // a short reason for anything but Received
   std::string body;     // the answer's body; empty unless Received
+  long retryAfterSeconds = -1;  // the answer's Retry-After, in seconds; -1 without one
 
   bool Received() const { return outcome == Outcome::Received; }
+  // The address could not be opened, or the transfer broke off.
+  bool ConnectionFailed() const {
+    return outcome == Outcome::Unreachable || outcome == Outcome::TransferFailed;
+  }
+  // A failure that may well not happen again: a connection that failed or broke, a
+  // time-out, or an answer of 408, 429 or 5xx.
+  bool Transient() const;
   // A page that brought no usable answer: a failed transfer or a status of 400 or more.
   bool PageFailed() const;
   // A sign that the carrier's service could not be reached: a failed transfer, or an
@@ -55,6 +65,8 @@ struct DownloadOptions {
   std::filesystem::path caFile;      // extra trust anchors; empty: the system's store
   long connectTimeoutSeconds = 30;   // opening the connection, TLS included
   long stallTimeoutSeconds = 60;     // no byte received for this long ends the transfer
+  long totalTimeoutSeconds = 120;    // a transfer that takes longer in all ends
+  std::size_t largestBody = 64 << 20;  // a longer body, announced or sent, is TooLarge
   // Asked about once a second during a transfer; true aborts it.
   std::function<bool()> shouldStop;
 };

@@ -1,10 +1,43 @@
 #include "run/collection_run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <exception>
+
+#include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
 
 namespace corvane {
+
+namespace {
+
+// Whether a page arrived whole: valid UTF-8 throughout, complete JSON for a JSON answer,
+// its closing "</html>" for an HTML page.
+bool ReadInFull(std::string_view body, PageKind kind) {
+  if (!codepage::IsUtf8(body)) return false;
+  switch (kind) {
+    case PageKind::Json:
+      return nlohmann::json::accept(body);
+    case PageKind::Html: {
+      constexpr std::string_view kEnd = "</html>";
+      const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+      };
+      return std::search(body.begin(), body.end(), kEnd.begin(), kEnd.end(), sameLetter) !=
+             body.end();
+    }
+  }
+  return true;
+}
+
+// Why a page is tried again, for the user.
+std::string RetryReason(const DownloadResult& result) {
+  if (result.Received()) return "HTTP " + std::to_string(result.httpStatus);
+  return result.error;
+}
+
+}  // namespace
 
 CollectionRun::CollectionRun(RunRequest request, RunObserver& observer, Synchronizer synchronize)
     : request_(std::move(request)), observer_(observer), synchronize_(std::move(synchronize)) {}
@@ -18,17 +51,35 @@ void CollectionRun::Run() {
   } catch (...) {
     outcome_.error = "unknown failure";
   }
-  file_.Close();
   outcome_.cancelled = stopRequested_;
+  FinishFile();
   outcome_.end = EndOfRun();
   outcome_.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   synchronize_([this] { observer_.RunEnded(outcome_); });
 }
 
+// The lines written go into place in one step. A run that could not write them all, or
+// that reached no service at all, leaves the file it would have replaced as it was.
+void CollectionRun::FinishFile() {
+  if (fileNotWritten_) {
+    file_.Discard();
+    return;
+  }
+  std::error_code ignored;
+  if (EndOfRun() == RunEnd::ServiceUnreachable && pagesReceived_ == 0 &&
+      std::filesystem::exists(request_.outputFile, ignored)) {
+    file_.Discard();
+    outcome_.previousFileKept = true;
+    return;
+  }
+  if (!file_.Commit()) fileNotWritten_ = true;
+}
+
 RunEnd CollectionRun::EndOfRun() const {
   if (!outcome_.error.empty()) return RunEnd::Failed;
   if (fileNotWritten_) return RunEnd::FileNotWritten;
+  if (serviceLost_) return RunEnd::ServiceUnreachable;
   if (outcome_.linesWritten > 0) return RunEnd::LinesWritten;
   if (serviceUnreachable_) return RunEnd::ServiceUnreachable;
   return RunEnd::NothingFound;
@@ -44,8 +95,7 @@ void CollectionRun::CollectPrefectures() {
     return;
   }
 
-  DownloadOptions options;
-  options.caFile = request_.caFile;
+  DownloadOptions options = request_.download;
   options.shouldStop = [this] { return stopped_.load(); };
   downloader_ = std::make_unique<Downloader>(std::move(options));
 
@@ -61,12 +111,11 @@ void CollectionRun::CollectPrefectures() {
     CollectPrefecture(prefectures[position - 1]);
     if (stopped_) break;
   }
-  if (!file_.Close()) fileNotWritten_ = true;
 }
 
 // A prefecture whose list states no shop, or that is stopped while it is listed, reports
 // its counts once; otherwise every shop read is written and reported, up to the count
-// the carrier states.
+// the carrier states. A shop that a stop kept from being read in full is not written.
 void CollectionRun::CollectPrefecture(int prefecture) {
   ShopProgress progress{request_.collector->shopName, prefecture, 0, 0};
   const std::unique_ptr<ShopListing> shops =
@@ -77,12 +126,22 @@ void CollectionRun::CollectPrefecture(int prefecture) {
     return;
   }
   Row row = freshRow_;
-  while (progress.shopsDone < progress.shopsTotal && !stopped_ && shops->ReadNextShop(row)) {
+  bool listEnded = false;
+  while (progress.shopsDone < progress.shopsTotal && !stopped_) {
+    readInterrupted_ = false;
+    if (!shops->ReadNextShop(row)) {
+      listEnded = true;
+      break;
+    }
+    if (readInterrupted_) break;
     WriteRow(row);
     ++progress.shopsDone;
     Report(progress);
     row = freshRow_;
   }
+  outcome_.answersIncomplete += shops->ShopsWithoutEnd();
+  // The list ran out before the count it states.
+  if (listEnded) ++outcome_.answersIncomplete;
 }
 
 void CollectionRun::Report(const ShopProgress& progress) {
@@ -99,29 +158,75 @@ void CollectionRun::WriteRow(const Row& row) {
   ++outcome_.linesWritten;
 }
 
-text::Page CollectionRun::Fetch(const std::string& url, Pause pause) {
-  if (stopped_) return {};
-  DownloadResult result = downloader_->Download(url);
+text::Page CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pause) {
+  if (stopped_) {
+    readInterrupted_ = true;
+    return {};
+  }
+  DownloadResult result = DownloadWithRetries(url);
   if (result.PageFailed()) ++outcome_.pagesFailed;
   if (result.ServiceUnreachable()) serviceUnreachable_ = true;
-  if (pause == Pause::After) WaitPause();
-  if (stopped_ || !result.Received()) return {};
+  if (pause == Pause::After) Wait(request_.pause);
+  if (!result.Received()) {
+    if (stopped_) readInterrupted_ = true;
+    return {};
+  }
+  ++pagesReceived_;
+  if (result.httpStatus < 400 && !ReadInFull(result.body, kind)) ++outcome_.answersIncomplete;
   return text::Page(std::move(result.body));
 }
 
-void CollectionRun::WaitPause() {
-  if (request_.pause.count() <= 0) return;
-  std::unique_lock lock(pauseMutex_);
-  pauseWake_.wait_for(lock, request_.pause, [this] { return stopped_.load(); });
+// A transient failure is tried again, after the run's pause doubled for every try
+// (or the answer's Retry-After, up to a minute, when that is longer).
+DownloadResult CollectionRun::DownloadWithRetries(const std::string& url) {
+  const int tries = 1 + std::max(0, request_.retries);
+  for (int attempt = 1;; ++attempt) {
+    DownloadResult result = downloader_->Download(url);
+    NoteConnection(result);
+    if (attempt == tries || !result.Transient() || stopped_) return result;
+
+    RetryNotice notice{url, RetryReason(result), attempt + 1, tries, request_.pause * (1 << attempt)};
+    if (result.retryAfterSeconds > 0) {
+      notice.wait = std::max<std::chrono::milliseconds>(
+          notice.wait, std::min<std::chrono::seconds>(std::chrono::seconds(result.retryAfterSeconds),
+                                                      kLongestRetryAfter));
+    }
+    synchronize_([this, &notice] { observer_.PageRetried(notice); });
+    if (!Wait(notice.wait)) return result;
+  }
+}
+
+// The service is taken for lost after too many connection failures in a row.
+void CollectionRun::NoteConnection(const DownloadResult& result) {
+  if (!result.ConnectionFailed()) {
+    connectionFailuresInARow_ = 0;
+    return;
+  }
+  if (++connectionFailuresInARow_ >= kConnectionFailuresEndingARun) {
+    serviceLost_ = true;
+    Stop();
+  }
+}
+
+bool CollectionRun::Wait(std::chrono::milliseconds duration) {
+  if (duration.count() > 0) {
+    std::unique_lock lock(waitMutex_);
+    wake_.wait_for(lock, duration, [this] { return stopped_.load(); });
+  }
+  return !stopped_;
+}
+
+void CollectionRun::Stop() {
+  {
+    std::lock_guard lock(waitMutex_);
+    stopped_ = true;
+  }
+  wake_.notify_all();
 }
 
 void CollectionRun::RequestStop() {
   stopRequested_ = true;
-  {
-    std::lock_guard lock(pauseMutex_);
-    stopped_ = true;
-  }
-  pauseWake_.notify_all();
+  Stop();
 }
 
 }  // namespace corvane

@@ -28,8 +28,15 @@ struct RunRequest {
   std::array<bool, kPrefectureCount> ticked{};  // index = prefecture code - 1
   std::filesystem::path outputFile;
   std::chrono::milliseconds pause{300};  // after each download the collector pauses for
-  std::filesystem::path caFile;          // extra trust anchors; empty: the system's
+  // Further tries of a page after a transient failure; 0 tries every page once.
+  int retries = 2;
+  DownloadOptions download;  // trust anchors and limits; the stop is the run's own
 };
+
+// A run that fails at connection level this many times in a row ends as not reachable.
+inline constexpr int kConnectionFailuresEndingARun = 10;
+// The longest a Retry-After is waited for.
+inline constexpr std::chrono::seconds kLongestRetryAfter{60};
 
 class CollectionRun : private PageSource {
  public:
@@ -51,26 +58,35 @@ class CollectionRun : private PageSource {
  private:
   void CollectPrefectures();
   void CollectPrefecture(int prefecture);
+  void FinishFile();
+  RunEnd EndOfRun() const;
   void Report(const ShopProgress& progress);
   void WriteRow(const Row& row);
-  text::Page Fetch(const std::string& url, Pause pause) override;
-  void WaitPause();
-  RunEnd EndOfRun() const;
+  text::Page Fetch(const std::string& url, PageKind kind, Pause pause) override;
+  DownloadResult DownloadWithRetries(const std::string& url);
+  void NoteConnection(const DownloadResult& result);
+  // Waits, or less when the run is stopped; false when it was stopped.
+  bool Wait(std::chrono::milliseconds duration);
+  void Stop();
 
   RunRequest request_;
   RunObserver& observer_;
   Synchronizer synchronize_;
   RunOutcome outcome_;
-  bool serviceUnreachable_ = false;  // some transfer failed or was answered 429 or 5xx
+  bool serviceUnreachable_ = false;  // some page failed or was answered 429 or 5xx
+  bool serviceLost_ = false;         // too many connection failures in a row
   bool fileNotWritten_ = false;
+  int pagesReceived_ = 0;
+  int connectionFailuresInARow_ = 0;
+  bool readInterrupted_ = false;  // the stop kept the current shop from being read in full
   CsvFile file_;
   Row freshRow_;  // the columns' initial values, code page 932
   std::unique_ptr<Downloader> downloader_;
 
   std::atomic<bool> stopRequested_{false};
-  std::atomic<bool> stopped_{false};  // asked to stop, or a write failed
-  std::mutex pauseMutex_;
-  std::condition_variable pauseWake_;
+  std::atomic<bool> stopped_{false};  // asked to stop, a write failed, or the service lost
+  std::mutex waitMutex_;
+  std::condition_variable wake_;
 };
 
 }  // namespace corvane

@@ -29,14 +29,18 @@ using Row = std::vector<std::string>;
 
 enum class Pause { After, None };
 
+// What a page is, so that the run can tell whether it arrived whole: a JSON answer must
+// be complete JSON, an HTML page must reach its "</html>".
+enum class PageKind { Json, Html };
+
 // The run's pages, as a collector sees them.
 class PageSource {
  public:
   virtual ~PageSource() = default;
   // The page at `url`, cut into lines; by default the run's pause follows the download.
-  // No lines when the page could not be fetched; once the run is asked to stop nothing
-  // is fetched any more and no lines are given.
-  virtual text::Page Fetch(const std::string& url, Pause pause = Pause::After) = 0;
+  // No lines when the page could not be fetched. Once the run is asked to stop nothing
+  // is fetched any more: the shop being read is then not written.
+  virtual text::Page Fetch(const std::string& url, PageKind kind, Pause pause = Pause::After) = 0;
 };
 
 // The shops of one prefecture, in the order the carrier lists them.
@@ -49,6 +53,8 @@ class ShopListing {
   // fetching whatever pages that takes (further list pages included). False, with `row`
   // unchanged, when the list has no further shop.
   virtual bool ReadNextShop(Row& row) = 0;
+  // How many of the shops read had a record that never came to its end.
+  virtual int ShopsWithoutEnd() const { return 0; }
 };
 
 // A carrier as the run sees it: a description that each collector's folder gives once.

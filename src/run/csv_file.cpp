@@ -46,12 +46,25 @@ std::filesystem::path WithCsvExtension(const std::filesystem::path& chosen) {
   return extension == ".csv" ? chosen : std::filesystem::path(name + ".csv");
 }
 
-CsvFile::~CsvFile() { Close(); }
+CsvFile::~CsvFile() { Discard(); }
+
+std::filesystem::path CsvFile::PartFile(const std::filesystem::path& path) {
+  std::filesystem::path part = path;
+  part += ".part";
+  return part;
+}
 
 bool CsvFile::Open(const std::filesystem::path& path) {
-  Close();
+  Discard();
   failed_ = false;
-  file_ = std::fopen(path.c_str(), "wb");
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
+  }
+  path_ = path;
+  file_ = std::fopen(PartFile(path).c_str(), "wb");
   return file_ != nullptr;
 }
 
@@ -65,8 +78,29 @@ bool CsvFile::WriteRaw(std::string_view bytes) {
   return !failed_;
 }
 
+bool CsvFile::Commit() {
+  if (file_ == nullptr) return false;
+  std::error_code error;
+  if (Close() && !path_.empty()) std::filesystem::rename(PartFile(path_), path_, error);
+  if (failed_ || error) {
+    Discard();
+    return false;
+  }
+  path_.clear();
+  return true;
+}
+
+void CsvFile::Discard() {
+  Close();
+  if (path_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(PartFile(path_), ignored);
+  path_.clear();
+}
+
 bool CsvFile::Close() {
   if (file_ == nullptr) return !failed_;
+  if (std::fflush(file_) != 0) failed_ = true;
   if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
   return !failed_;

@@ -26,24 +26,37 @@ std::string FormatRow(const Row& row);
 // in an extension ".csv", in any case ("a" and "a.txt" become "a.csv" and "a.txt.csv").
 std::filesystem::path WithCsvExtension(const std::filesystem::path& chosen);
 
+// The CSV file of a run. Its lines go to a file beside it, "<name>.part", which Commit
+// moves into place in one step: a reader never sees half a file, and a run that ends
+// early, or a process that is killed, never damages the file it would replace. A target
+// that exists but is no regular file (a device, a pipe) is written directly.
 class CsvFile {
  public:
   CsvFile() = default;
-  ~CsvFile();
+  ~CsvFile();  // discards what was not committed
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
-  // Creates the file or empties an existing one.
+  // Creates the part file beside `path`, or empties one left by an earlier run.
   bool Open(const std::filesystem::path& path);
   bool IsOpen() const { return file_ != nullptr; }
   // Writes the text and CR LF; false once any write has failed.
   bool WriteLine(std::string_view line);
   bool WriteRaw(std::string_view bytes);
-  // Flushes and closes; false when anything written did not reach the file.
-  bool Close();
+  // Flushes and closes the part file and puts it in the place of the file; false, with
+  // the part file removed, when anything written did not reach the disk.
+  bool Commit();
+  // Closes and removes the part file; the file keeps what it held.
+  void Discard();
+
+  // The file that holds the lines until they are committed.
+  static std::filesystem::path PartFile(const std::filesystem::path& path);
 
  private:
+  bool Close();
+
   std::FILE* file_ = nullptr;
+  std::filesystem::path path_;     // the target, while a part file stands for it
   bool failed_ = false;
 };
 

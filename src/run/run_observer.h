@@ -4,6 +4,7 @@
 // they run inline.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,15 @@ struct ShopProgress {
   int shopsTotal = 0;        // as the carrier states it
 };
 
+// A page that failed in a way that may pass, about to be tried again.
+struct RetryNotice {
+  std::string url;
+  std::string reason;  // e.g. "HTTP 503" or the transfer's error
+  int nextTry = 2;     // counting from 1
+  int tries = 3;       // in all
+  std::chrono::milliseconds wait{0};  // before the next try
+};
+
 // The status line of a progress report, UTF-8: "ドコモショップ - 東京都 取得中 4件/25件".
 std::string StatusText(const ShopProgress& progress);
 
@@ -32,6 +42,8 @@ class RunObserver {
   virtual void PrefectureStarted(int /*position*/, int /*prefectureCount*/) {}
   // After every shop written, and once for a prefecture that ends without a shop.
   virtual void ShopsProgressed(const ShopProgress& /*progress*/) {}
+  // Before a page is tried again.
+  virtual void PageRetried(const RetryNotice& /*notice*/) {}
   // Once per run, last.
   virtual void RunEnded(const RunOutcome& /*outcome*/) {}
 };

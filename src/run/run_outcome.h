@@ -17,8 +17,15 @@ enum class RunEnd {
 struct RunOutcome {
   RunEnd end = RunEnd::NothingFound;
   bool cancelled = false;  // the run was asked to stop before it was done
-  int pagesFailed = 0;     // transfers that failed or were answered 400 or above
+  // Pages whose every try failed or was answered 400 or above.
+  int pagesFailed = 0;
+  // Answers that were not read in full: a page cut short or not valid UTF-8, a shop
+  // list that gave fewer shops than it stated, a shop whose record never ended.
+  int answersIncomplete = 0;
   long linesWritten = 0;
+  // The service was not reached at all and the file the run would have replaced was
+  // left as it was.
+  bool previousFileKept = false;
   std::string error;       // what ended the run, for RunEnd::Failed
   double seconds = 0;      // time taken
 };

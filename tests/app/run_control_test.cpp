@@ -194,7 +194,9 @@ TEST_F(RunControl, HttpsServiceNeedsItsTrustAnchor) {
   const std::string caLine = "CaFile=" + corvane::testing::Certificates().caFile.string() + "\n";
   const std::pair<std::string, const char*> cases[] = {
       {caLine, kCompleted},
-      {"", "サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"},
+      // The completed run's file stays as it was.
+      {"", "サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。"
+           "\r\n保存先の既存のファイルは変更していません。"},
   };
   for (const auto& [extra, message] : cases) {
     SCOPED_TRACE(extra);

@@ -27,7 +27,8 @@ CliOptions OptionsFor(const Carrier& carrier, const std::string& baseUrl,
   options.request.ticked[12] = true;
   options.request.outputFile = output;
   options.request.pause = std::chrono::milliseconds(0);
-  options.request.caFile = corvane::testing::Certificates().caFile;
+  options.request.retries = 0;
+  options.request.download.caFile = corvane::testing::Certificates().caFile;
   return options;
 }
 

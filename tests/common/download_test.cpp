@@ -31,6 +31,7 @@ static void PrintTo(DownloadResult::Outcome outcome, std::ostream* out) {
     case Outcome::Unreachable: *out << "Unreachable"; return;
     case Outcome::TransferFailed: *out << "TransferFailed"; return;
     case Outcome::Aborted: *out << "Aborted"; return;
+    case Outcome::TooLarge: *out << "TooLarge"; return;
   }
 }
 

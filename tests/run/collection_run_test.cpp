@@ -35,7 +35,7 @@ class Listing : public ShopListing {
     if (next_ + 1 >= list_.Lines().size()) return false;
     const std::string name(list_.Lines()[++next_]);
     row[kName] = name;
-    const text::Page page = pages_.Fetch(baseUrl_ + "/shop/" + name);
+    const text::Page page = pages_.Fetch(baseUrl_ + "/shop/" + name, PageKind::Html);
     if (!page.Empty()) row[kPageLine] = page.Lines()[0];
     return true;
   }
@@ -50,7 +50,7 @@ class Listing : public ShopListing {
 std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefecture,
                                        PageSource& pages) {
   return std::make_unique<Listing>(baseUrl, pages,
-                                   pages.Fetch(baseUrl + "/list/" + PrefectureCode(prefecture)));
+                                   pages.Fetch(baseUrl + "/list/" + PrefectureCode(prefecture), PageKind::Html));
 }
 
 const Collector kCollector{"テストショップ", kNobodyListens, kColumns, ListShops};

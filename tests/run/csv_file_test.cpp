@@ -55,7 +55,7 @@ TEST(CsvFile, AWriteThatCannotReachTheDeviceIsReported) {
   ASSERT_TRUE(file.Open("/dev/full"));
   const std::string line(1 << 16, 'x');
   bool allWritten = file.WriteLine(line);
-  allWritten = file.Close() && allWritten;
+  allWritten = file.Commit() && allWritten;
   EXPECT_FALSE(allWritten);
 }
 

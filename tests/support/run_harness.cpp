@@ -54,7 +54,8 @@ CollectedRun RunCollector(const Collector& collector, const std::string& baseUrl
   for (int code : options.prefectures) request.ticked.at(code - 1) = true;
   request.outputFile = options.outputFile.empty() ? folder / "out.csv" : options.outputFile;
   request.pause = std::chrono::milliseconds(0);
-  request.caFile = Certificates().caFile;
+  request.retries = options.retries;
+  request.download.caFile = Certificates().caFile;
 
   CollectedRun run;
   Recorder recorder(run, options);

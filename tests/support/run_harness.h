@@ -38,6 +38,9 @@ struct RunOptions {
   // Called after each status report, with the run, e.g. to ask it to stop.
   std::function<void(CollectionRun&, const CollectedRun&)> onStatus;
   std::filesystem::path outputFile;  // empty: a file in a fresh temporary folder
+  // Further tries of a failed page; none by default, so that a test sees every request
+  // of the collector once.
+  int retries = 0;
 };
 
 // Collects with `collector` from `baseUrl` (pause 0, the tests' certificate authority

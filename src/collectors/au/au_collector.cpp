@@ -24,7 +24,7 @@ class AuListing : public ShopListing {
     shopNumbers_ = au::ReadShopNumbers(pages_.Fetch(
         baseUrl_ + std::string(kStoreLocatorPath) + "?prefecture=" + PrefectureCode(prefecture) +
             "&locale=ja",
-        Pause::None));
+        PageKind::Json, Pause::None));
   }
 
   int StatedCount() const override { return static_cast<int>(shopNumbers_.size()); }
@@ -36,7 +36,8 @@ class AuListing : public ShopListing {
     // value of shopId.
     const std::string encodedNumber = url::EncodeComponent(shopNumber);
     au::ReadShopRecord(pages_.Fetch(baseUrl_ + std::string(kStoreLocatorPath) +
-                                    "?shopId=" + encodedNumber + "&locale=ja"),
+                                        "?shopId=" + encodedNumber + "&locale=ja",
+                                    PageKind::Json),
                        row);
     row[au::kShopId] = shopNumber;
     row[au::kDetailPage] = baseUrl_ + std::string(kDetailPagePath) + encodedNumber;

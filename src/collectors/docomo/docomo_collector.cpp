@@ -43,7 +43,7 @@ class DocomoListing : public ShopListing {
     // path whatever it holds.
     const std::string url =
         baseUrl_ + "/shop_detail/" + url::EncodeComponent(shop.code) + "/index.html";
-    docomo::ReadShopPage(pages_.Fetch(url), row);
+    docomo::ReadShopPage(pages_.Fetch(url, PageKind::Html), row);
     row[docomo::kShopId] = shop.code;
     row[docomo::kPostalCode] = shop.postalCode;
     row[docomo::kFax] = shop.faxNumber;
@@ -56,7 +56,8 @@ class DocomoListing : public ShopListing {
   text::TextList FetchListItems() {
     return text::FirstLineItems(
         pages_.Fetch(baseUrl_ + "/api/shopsearch/shoplist?limit=10&prefCode=" + prefectureCode_ +
-                     "&page=" + std::to_string(page_)));
+                     "&page=" + std::to_string(page_),
+                     PageKind::Json));
   }
 
   // Moves on to the next list page, up to the last one the count asks for. A page

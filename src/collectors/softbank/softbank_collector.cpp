@@ -54,17 +54,18 @@ class SoftBankListing : public ShopListing {
         pages_(pages) {}
 
   int StatedCount() const override { return count_; }
+  int ShopsWithoutEnd() const override { return shopsWithoutEnd_; }
 
   // The shop's line is written whatever its detail page gives. The detail page column
   // holds the page's address, as requested, in place of the "last_" date when the shop
   // has an id; the id column keeps the id as read.
   bool ReadNextShop(Row& row) override {
     if (next_ == starts_.size()) return false;
-    softbank::ReadShop(items_, starts_[next_++], row);
+    if (!softbank::ReadShop(items_, starts_[next_++], row)) ++shopsWithoutEnd_;
     if (!row[softbank::kShopId].empty()) {
       const std::string address = DetailPageUrl(baseUrl_, row[softbank::kShopId]);
       row[softbank::kDetailPage] = address;
-      softbank::ReadDetailPage(pages_.Fetch(address), row);
+      softbank::ReadDetailPage(pages_.Fetch(address, PageKind::Html), row);
     }
     return true;
   }
@@ -76,6 +77,7 @@ class SoftBankListing : public ShopListing {
   int count_;
   std::vector<std::size_t> starts_;
   std::size_t next_ = 0;
+  int shopsWithoutEnd_ = 0;
   PageSource& pages_;
 };
 
@@ -84,7 +86,7 @@ class SoftBankListing : public ShopListing {
 // its lines are released as soon as the items are cut.
 std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefecture,
                                        PageSource& pages) {
-  text::TextList items = text::FirstLineItems(pages.Fetch(SearchUrl(baseUrl, prefecture)));
+  text::TextList items = text::FirstLineItems(pages.Fetch(SearchUrl(baseUrl, prefecture), PageKind::Json));
   return std::make_unique<SoftBankListing>(baseUrl, std::move(items), pages);
 }
 

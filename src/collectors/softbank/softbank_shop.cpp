@@ -155,10 +155,11 @@ bool ApplyKeyRule(Row& row, const text::TextList& items, std::size_t index) {
 
 }  // namespace
 
-void ReadShop(const text::TextList& items, std::size_t start, Row& row) {
+bool ReadShop(const text::TextList& items, std::size_t start, Row& row) {
   for (std::size_t i = start; i < items.size(); ++i) {
-    if (ApplyKeyRule(row, items, i)) break;
+    if (ApplyKeyRule(row, items, i)) return true;
   }
+  return false;
 }
 
 }  // namespace corvane::softbank

@@ -13,7 +13,8 @@ namespace corvane::softbank {
 // operating company, parking, facility flags, position and the date of its last update
 // (in the detail page column). A shop's members run from its "tel" to its "last_..." or
 // "dist"; a shop without either runs on into the shops behind it. The values are taken
-// as the answer writes them; the shop id is not encoded.
-void ReadShop(const text::TextList& items, std::size_t start, Row& row);
+// as the answer writes them; the shop id is not encoded. False when the shop's members
+// never come to an end.
+bool ReadShop(const text::TextList& items, std::size_t start, Row& row);
 
 }  // namespace corvane::softbank

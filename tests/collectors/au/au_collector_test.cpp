@@ -10,22 +10,10 @@
 #include "collectors/au/au_collector.h"
 #include "collectors/au/fake_au.h"
 #include "run/csv_file.h"
+#include "support/scripted_pages.h"
 
 namespace corvane::testing {
 namespace {
-
-// Answers from a table of addresses (nothing for any other) and notes every fetch.
-class ScriptedPages : public PageSource {
- public:
-  std::map<std::string, std::string> answers;  // address -> UTF-8 answer
-  std::vector<std::pair<std::string, Pause>> fetched;
-
-  text::Page Fetch(const std::string& url, Pause pause) override {
-    fetched.emplace_back(url, pause);
-    const auto answer = answers.find(url);
-    return answer == answers.end() ? text::Page() : text::Page(answer->second);
-  }
-};
 
 TEST(AuCollector, TheListIsFetchedWithoutThePauseAndEveryRecordWithIt) {
   const Collector& collector = au::kCollector;
@@ -41,7 +29,7 @@ TEST(AuCollector, TheListIsFetchedWithoutThePauseAndEveryRecordWithIt) {
 
   const auto shops = collector.listShops(base, 1, pages);
   EXPECT_EQ(shops->StatedCount(), 3);
-  ASSERT_EQ(pages.fetched.size(), 1u);
+  ASSERT_EQ(pages.requests.size(), 1u);
 
   std::vector<Row> rows;
   Row row = AuRow();
@@ -51,12 +39,12 @@ TEST(AuCollector, TheListIsFetchedWithoutThePauseAndEveryRecordWithIt) {
   }
   EXPECT_EQ(row, AuRow());  // left as it was by the read that found no further shop
 
-  EXPECT_EQ(pages.fetched, (std::vector<std::pair<std::string, Pause>>{
-                               {locator + "?prefecture=01&locale=ja", Pause::None},
-                               {locator + "?shopId=0123&locale=ja", Pause::After},
-                               {locator + "?shopId=0123&locale=ja", Pause::After},
-                               {locator + "?shopId=a%20b&locale=ja", Pause::After},
-                           }));
+  EXPECT_EQ(pages.requests, (std::vector<ScriptedPages::Request>{
+                                {locator + "?prefecture=01&locale=ja", PageKind::Json, Pause::None},
+                                {locator + "?shopId=0123&locale=ja", PageKind::Json, Pause::After},
+                                {locator + "?shopId=0123&locale=ja", PageKind::Json, Pause::After},
+                                {locator + "?shopId=a%20b&locale=ja", PageKind::Json, Pause::After},
+                            }));
   // The record of "a b" cannot be fetched: its row still holds the number and the page.
   const AuFields sapporo = {{au::kName, "auショップ 札幌"}};
   EXPECT_EQ(rows, (std::vector<Row>{AuShopRow(base, "0123", sapporo),

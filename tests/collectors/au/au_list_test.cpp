@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "collectors/au/au_answers.h"
 #include "collectors/au/au_collector.h"
 #include "collectors/au/fake_au.h"
@@ -139,7 +142,13 @@ struct RunHandle {
   }
 };
 
-TEST(AuList, StopDuringAShopFinishesItsLineAndEndsThePrefecture) {
+// Holds the answer long enough for the client to give the transfer up: the stop comes
+// while the page is on its way.
+void AnswerLate() { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }
+
+// A shop whose record the stop kept from being read is not written: no line with
+// emptied fields that looks like a real shop.
+TEST(AuList, StopDuringAShopEndsThePrefectureWithoutThatShop) {
   FakeAu au;
   std::string list = R"({"total":10,"shops":[)";
   for (int shop = 1; shop <= 10; ++shop) {
@@ -149,20 +158,19 @@ TEST(AuList, StopDuringAShopFinishesItsLineAndEndsThePrefecture) {
   au.SetList("13", list + "]}");
   RunHandle handle;
   au.onRecord = [&handle](const std::string& number) {
-    if (number == "1005") handle.run.load()->RequestStop();
+    if (number != "1005") return;
+    handle.run.load()->RequestStop();
+    AnswerLate();
   };
   au.Start();
   const CollectedRun run = RunCollector(au::kCollector, au.BaseUrl(), handle.Options({13, 14}));
 
-  // The stop reaches the fifth shop while its record is fetched: the record reads as
-  // empty. Its line is written all the same.
   EXPECT_EQ(run.csv, AuCsv({AuLine(au.BaseUrl(), "1001", {{au::kName, "shop[1001]"}}),
                             AuLine(au.BaseUrl(), "1002", {{au::kName, "shop[1002]"}}),
                             AuLine(au.BaseUrl(), "1003", {{au::kName, "shop[1003]"}}),
-                            AuLine(au.BaseUrl(), "1004", {{au::kName, "shop[1004]"}}),
-                            AuLine(au.BaseUrl(), "1005")}));
+                            AuLine(au.BaseUrl(), "1004", {{au::kName, "shop[1004]"}})}));
   std::vector<std::string> statuses;
-  for (int done = 1; done <= 5; ++done) {
+  for (int done = 1; done <= 4; ++done) {
     statuses.push_back(Sj("auショップ - 東京都 取得中 ") + std::to_string(done) + Sj("件/10件"));
   }
   EXPECT_EQ(run.statuses, statuses);
@@ -173,15 +181,17 @@ TEST(AuList, StopDuringAShopFinishesItsLineAndEndsThePrefecture) {
   EXPECT_TRUE(run.outcome.cancelled);
 }
 
-// The stop reaches the list while it is fetched: the list reads as empty, so no shop is
-// fetched.
+// The stop reaches the list while it is on its way: the list reads as empty, so no
+// shop is fetched.
 TEST(AuList, StopWhileTheListIsFetchedFetchesNoShop) {
   FakeAu au;
   au.SetList("01", R"({"total":0,"shops":[]})");
   au.SetList("13", R"({"total":2,"shops":[{"id":1,"shopNo":"0123","x":0},{"id":2,"shopNo":"0456","x":0}]})");
   RunHandle handle;
   au.onList = [&handle](const std::string& code) {
-    if (code == "13") handle.run.load()->RequestStop();
+    if (code != "13") return;
+    handle.run.load()->RequestStop();
+    AnswerLate();
   };
   au.Start();
   const CollectedRun run = RunCollector(au::kCollector, au.BaseUrl(), handle.Options({1, 13}));

@@ -1,12 +1,12 @@
 // docomo runs end to end: list pages and detail pages from a fake service over HTTP, the
 // CSV bytes, the status texts and the requests made.
 #include <algorithm>
-#include <map>
 
 #include <gtest/gtest.h>
 
 #include "fake_docomo.h"
 #include "run/csv_file.h"
+#include "support/scripted_pages.h"
 
 namespace corvane::testing {
 namespace {
@@ -28,34 +28,16 @@ TEST(DocomoColumns, HeaderLineIsTheFilesHeader) {
   EXPECT_EQ(HeaderLine(docomo::kCollector.columns) + "\r\n", HeaderBytes());
 }
 
-// Records what a listing asks of the run's pages, and answers with prepared lines.
-class RecordingPages : public PageSource {
- public:
-  struct Request {
-    std::string url;
-    Pause pause;
-    bool operator==(const Request&) const = default;
-  };
-  std::map<std::string, std::string> answers;
-  std::vector<Request> requests;
-
-  text::Page Fetch(const std::string& url, Pause pause) override {
-    requests.push_back({url, pause});
-    const auto found = answers.find(url);
-    return found == answers.end() ? text::Page() : text::Page(found->second);
-  }
-};
-
 // Each page is asked for when the run reads the shop that needs it, and every one is
 // followed by the pause.
 TEST(DocomoListing, FetchesEachPageWhenItsShopIsReadAndPausesAfterEveryPage) {
   const std::string base = "http://docomo.test";
-  RecordingPages pages;
+  ScriptedPages pages;
   const std::vector<ListPageShop> shops = NumberedShops(1000001, 11);
   pages.answers[base + ListTarget(1)] = ListPage(11, {shops.begin(), shops.begin() + 10});
   pages.answers[base + ListTarget(2)] = ListPage(11, {shops.begin() + 10, shops.end()});
-  using Request = RecordingPages::Request;
-  std::vector<Request> expected = {{base + ListTarget(1), Pause::After}};
+  using Request = ScriptedPages::Request;
+  std::vector<Request> expected = {{base + ListTarget(1), PageKind::Json, Pause::After}};
 
   const auto listing = docomo::kCollector.listShops(base, 13, pages);
   EXPECT_EQ(pages.requests, expected);
@@ -63,8 +45,8 @@ TEST(DocomoListing, FetchesEachPageWhenItsShopIsReadAndPausesAfterEveryPage) {
   for (int i = 0; i < 11; ++i) {
     Row row(docomo::kColumnCount);
     ASSERT_TRUE(listing->ReadNextShop(row));
-    if (i == 10) expected.push_back({base + ListTarget(2), Pause::After});
-    expected.push_back({base + DetailTarget(shops[i].code + "00"), Pause::After});
+    if (i == 10) expected.push_back({base + ListTarget(2), PageKind::Json, Pause::After});
+    expected.push_back({base + DetailTarget(shops[i].code + "00"), PageKind::Html, Pause::After});
     EXPECT_EQ(pages.requests, expected);
     EXPECT_EQ(row, ToRow(ListOnlyRow(base, shops[i])));
   }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "collectors/softbank/fake_softbank.h"
 #include "collectors/softbank/softbank_search.h"
 #include "collectors/softbank/softbank_shop.h"
@@ -167,16 +170,21 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{0, 0}}}),
     [](const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
 
-TEST(SoftBankSearch, StopWhileShopsAreHandedOverWritesTheCurrentShop) {
+// The shop whose detail page the stop kept from being read is not written: no line with
+// emptied fields that looks like a real shop.
+TEST(SoftBankSearch, StopWhileShopsAreHandedOverEndsWithoutTheShopBeingRead) {
   std::atomic<CollectionRun*> collection{nullptr};
-  // The stop arrives while the second shop's page is being fetched.
+  // The stop arrives while the second shop's page is on its way, held long enough for
+  // the client to give the transfer up.
   FakeSoftBank service(
       Answer("3", {R"({"shop_cd":"S","tel":"01","shop_id":"A","dist":0.5})",
                    R"({"shop_cd":"S","tel":"02","shop_id":"B","dist":0.5})",
                    R"({"shop_cd":"S","tel":"03","shop_id":"C","dist":0.5})"}),
       {{"A", "<!DOCTYPE html>\n<h1>A</h1>\n"}, {"B", "<!DOCTYPE html>\n<h1>B</h1>\n"}},
       [&collection](const std::string& id) {
-        if (id == "B" && collection.load() != nullptr) collection.load()->RequestStop();
+        if (id != "B" || collection.load() == nullptr) return;
+        collection.load()->RequestStop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       });
 
   RunOptions options;
@@ -190,9 +198,8 @@ TEST(SoftBankSearch, StopWhileShopsAreHandedOverWritesTheCurrentShop) {
                      .Set(kShopId, "A")
                      .Set(kName, "A")
                      .Set(kTel, "01")
-                     .Set(kDetailPage, detail + "A/"),
-                 ShopFields().Set(kShopId, "B").Set(kTel, "02").Set(kDetailPage, detail + "B/")}));
-  EXPECT_EQ(run.statuses, (std::vector<std::string>{TokyoStatus(1, 3), TokyoStatus(2, 3)}));
+                     .Set(kDetailPage, detail + "A/")}));
+  EXPECT_EQ(run.statuses, (std::vector<std::string>{TokyoStatus(1, 3)}));
   EXPECT_EQ(service.Targets(), (std::vector<std::string>{TokyoSearchTarget(),
                                                          "/shop/search/detail/A/",
                                                          "/shop/search/detail/B/"}));
