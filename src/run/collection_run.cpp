@@ -1,35 +1,13 @@
 #include "run/collection_run.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
-
-#include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
 
 namespace corvane {
 
 namespace {
-
-// Whether a page arrived whole: valid UTF-8 throughout, complete JSON for a JSON answer,
-// its closing "</html>" for an HTML page.
-bool ReadInFull(std::string_view body, PageKind kind) {
-  if (!codepage::IsUtf8(body)) return false;
-  switch (kind) {
-    case PageKind::Json:
-      return nlohmann::json::accept(body);
-    case PageKind::Html: {
-      constexpr std::string_view kEnd = "</html>";
-      const auto sameLetter = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-      };
-      return std::search(body.begin(), body.end(), kEnd.begin(), kEnd.end(), sameLetter) !=
-             body.end();
-    }
-  }
-  return true;
-}
 
 // Why a page is tried again, for the user.
 std::string RetryReason(const DownloadResult& result) {
@@ -172,7 +150,7 @@ text::Page CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pau
     return {};
   }
   ++pagesReceived_;
-  if (result.httpStatus < 400 && !ReadInFull(result.body, kind)) ++outcome_.answersIncomplete;
+  if (result.httpStatus < 400 && !ArrivedWhole(result.body, kind)) ++outcome_.answersIncomplete;
   return text::Page(std::move(result.body));
 }
 

@@ -33,6 +33,10 @@ enum class Pause { After, None };
 // be complete JSON, an HTML page must reach its "</html>".
 enum class PageKind { Json, Html };
 
+// Whether a page of that kind arrived whole: valid UTF-8 throughout, and complete JSON
+// or an HTML page that reaches its "</html>" (in any case).
+bool ArrivedWhole(std::string_view body, PageKind kind);
+
 // The run's pages, as a collector sees them.
 class PageSource {
  public:

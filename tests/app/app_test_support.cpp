@@ -158,6 +158,10 @@ FakeAuService::FakeAuService(std::vector<std::string> shopNumbers,
       response.status = 404;
       return;
     }
+    if (shop.starts_with("cut")) {
+      response.set_content(R"({"shopId":")" + shop + R"(","storeNameDisp":"テスト)", "application/json");
+      return;
+    }
     response.set_content(R"({"shopId":")" + shop + R"(","storeNameDisp":"テスト店)" + shop + R"("})",
                          "application/json");
   });

@@ -100,7 +100,7 @@ class Gate {
 class FakeAuService {
  public:
   // `shopNumbers` listed for every prefecture; every record answers 200 unless listed
-  // in `missingShops` (404).
+  // in `missingShops` (404). The record of a number that begins with "cut" is cut short.
   explicit FakeAuService(std::vector<std::string> shopNumbers = {},
                          std::vector<std::string> missingShops = {}, bool tls = false);
   ~FakeAuService() {

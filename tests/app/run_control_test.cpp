@@ -188,6 +188,17 @@ TEST_F(RunControl, CompletionTellsHowManyPagesFailed) {
                    "処理終了", kQuestionNoDefault);
 }
 
+TEST_F(RunControl, CompletionTellsHowManyAnswersWereNotReadInFull) {
+  FakeAuService service({"1", "cut2", "3"}, {"1"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  RunToEnd(files / "out.csv");
+  ExpectOneMessage("一部のページ（1件）を取得できませんでした。\n"
+                   "一部の情報（1件）を最後まで読み取れませんでした。\n情報の取得が完了しました。\n"
+                   "保存したファイルを開きますか？",
+                   "処理終了", kQuestionNoDefault);
+}
+
 // Over HTTPS the service is trusted only through the file named by CaFile.
 TEST_F(RunControl, HttpsServiceNeedsItsTrustAnchor) {
   FakeAuService service({"1"}, {}, /*tls=*/true);

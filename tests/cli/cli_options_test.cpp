@@ -30,6 +30,8 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
       {{"--carrier", "au", "--prefectures", "13", "--output", ""}, "--output needs a file name"},
       {With({"--pause-ms", "-1"}), "--pause-ms takes"},
       {With({"--pause-ms", "3s"}), "--pause-ms takes"},
+      {With({"--retries", "11"}), "--retries takes a whole number from 0 to 10"},
+      {With({"--retries", "-1"}), "--retries takes"},
       {With({"--au-url", "ftp://127.0.0.1"}), "--au-url takes scheme://host[:port]"},
       {With({"--docomo-url", "http://"}), "--docomo-url takes"},
       {With({"--softbank-url", "http://h:99999"}), "--softbank-url takes"},
@@ -49,7 +51,7 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
 TEST(CliOptions, PrefecturesFollowCodeOrderAndANameGivenTwiceCountsOnce) {
   const auto parsed = ParseCommandLine(
       {"--carrier", "SoftBank", "--prefectures", "27, 13,東京都 ,01", "--output=shops.txt",
-       "--pause-ms=0", "--softbank-url", "https://127.0.0.1:8443/", "--quiet"});
+       "--pause-ms=0", "--retries=0", "--softbank-url", "https://127.0.0.1:8443/", "--quiet"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   const auto& request = parsed.options->request;
   std::vector<int> codes;
@@ -60,6 +62,7 @@ TEST(CliOptions, PrefecturesFollowCodeOrderAndANameGivenTwiceCountsOnce) {
   EXPECT_EQ(request.collector, &FindCarrier("softbank")->collector);
   EXPECT_EQ(request.outputFile, "shops.txt.csv");
   EXPECT_EQ(request.pause.count(), 0);
+  EXPECT_EQ(request.retries, 0);
   EXPECT_EQ(request.baseUrl, "https://127.0.0.1:8443");
   EXPECT_TRUE(parsed.options->quiet);
 }
@@ -72,6 +75,7 @@ TEST(CliOptions, AllTicksEveryPrefectureAndDefaultsAreTheWindows) {
   EXPECT_EQ(std::count(request.ticked.begin(), request.ticked.end(), true), kPrefectureCount);
   EXPECT_EQ(request.outputFile, "a.CSV");
   EXPECT_EQ(request.pause.count(), 300);
+  EXPECT_EQ(request.retries, 2);
   EXPECT_EQ(request.collector, &FindCarrier("docomo")->collector);
   EXPECT_EQ(request.baseUrl, "https://shop.smt.docomo.ne.jp");
   EXPECT_FALSE(parsed.options->quiet);
@@ -87,7 +91,7 @@ TEST(CliOptions, EachCarrierHasItsOwnBaseAddressOption) {
 }
 
 TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {
-  for (const char* word : {"--carrier", "--prefectures", "--output", "--pause-ms", "--docomo-url",
+  for (const char* word : {"--carrier", "--prefectures", "--output", "--pause-ms", "--retries", "--docomo-url",
                            "--au-url", "--softbank-url", "--quiet", "--help", "--version",
                            "--ca-file", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ",
                            "\n  5 ", "\n  6 ", "\n  130 "}) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 
 #include "carriers/carriers.h"
@@ -110,25 +111,28 @@ TEST(CliRun, ExitStatusOfEveryOutcome) {
     RunEnd end;
     bool cancelled;
     int pagesFailed;
+    int answersIncomplete;
     int status;
   } cases[] = {
-      {RunEnd::LinesWritten, false, 0, kExitLinesWritten},
-      {RunEnd::LinesWritten, false, 2, kExitSomePagesFailed},
-      {RunEnd::LinesWritten, true, 0, kExitInterrupted},
-      {RunEnd::NothingFound, false, 1, kExitNothingFound},
-      {RunEnd::NothingFound, true, 0, kExitInterrupted},
-      {RunEnd::ServiceUnreachable, false, 1, kExitUnreachable},
-      {RunEnd::ServiceUnreachable, true, 1, kExitInterrupted},
-      {RunEnd::FileNotWritten, false, 0, kExitNotWritten},
-      {RunEnd::FileNotWritten, true, 0, kExitNotWritten},
-      {RunEnd::Failed, false, 0, kExitFailed},
-      {RunEnd::Failed, true, 3, kExitFailed},
+      {RunEnd::LinesWritten, false, 0, 0, kExitLinesWritten},
+      {RunEnd::LinesWritten, false, 2, 0, kExitSomePagesFailed},
+      {RunEnd::LinesWritten, false, 0, 1, kExitSomePagesFailed},
+      {RunEnd::LinesWritten, true, 0, 0, kExitInterrupted},
+      {RunEnd::NothingFound, false, 1, 1, kExitNothingFound},
+      {RunEnd::NothingFound, true, 0, 0, kExitInterrupted},
+      {RunEnd::ServiceUnreachable, false, 1, 0, kExitUnreachable},
+      {RunEnd::ServiceUnreachable, true, 1, 0, kExitInterrupted},
+      {RunEnd::FileNotWritten, false, 0, 0, kExitNotWritten},
+      {RunEnd::FileNotWritten, true, 0, 0, kExitNotWritten},
+      {RunEnd::Failed, false, 0, 0, kExitFailed},
+      {RunEnd::Failed, true, 3, 0, kExitFailed},
   };
   for (const auto& c : cases) {
     RunOutcome outcome;
     outcome.end = c.end;
     outcome.cancelled = c.cancelled;
     outcome.pagesFailed = c.pagesFailed;
+    outcome.answersIncomplete = c.answersIncomplete;
     EXPECT_EQ(ExitStatusOf(outcome), c.status)
         << static_cast<int>(c.end) << " cancelled " << c.cancelled;
   }
@@ -176,6 +180,41 @@ TEST(CliRun, QuietLeavesOnlyTheSummary) {
   EXPECT_EQ(run.Run(err, false), kExitLinesWritten);
   EXPECT_EQ(err.str().find("auショップ"), std::string::npos);
   EXPECT_EQ(err.str().rfind("2 lines written, 0 pages failed, ", 0), 0u) << err.str();
+}
+
+// A page tried again is a line of its own, and the summary counts it as a failed page
+// only when every try failed.
+TEST(CliRun, ARetryIsALineOfItsOwn) {
+  std::atomic<int> recordTwoAnswers{0};
+  serve::LocalServer service;
+  service.Routes().Get("/bin/wcm/au-com/storelocator.json",
+                       [&](const httplib::Request& request, httplib::Response& response) {
+                         const auto shop = request.get_param_value("shopId");
+                         if (shop.empty()) {
+                           response.set_content(R"({"a":1,"shopNo":"1","x":0,"shopNo":"2","x":0})",
+                                                "application/json");
+                         } else if (shop == "2" && recordTwoAnswers++ == 0) {
+                           response.status = 503;
+                         } else {
+                           response.set_content(R"({"storeNameDisp":"au","x":0})",
+                                                "application/json");
+                         }
+                       });
+  service.Start();
+  TempDir folder;
+  auto options = OptionsFor(kAu, service.BaseUrl(), folder / "out.csv");
+  options.request.retries = 1;
+  CliRun run(options);
+  std::ostringstream err;
+  EXPECT_EQ(run.Run(err, false), kExitLinesWritten) << err.str();
+  EXPECT_NE(err.str().find("corvane-cli: " + service.BaseUrl() +
+                           "/bin/wcm/au-com/storelocator.json?shopId=2&locale=ja: HTTP 503; "
+                           "trying again in 0.0 s (try 2 of 2)\n"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("2 lines written, 0 pages failed, 0 answers not read in full, "),
+            std::string::npos)
+      << err.str();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "support/run_harness.h"
@@ -275,6 +277,231 @@ TEST(RunProgress, StatusTextNamesCarrierPrefectureAndCounts) {
   EXPECT_EQ(StatusText({"auショップ", 31, 0, 0}), "auショップ - 鳥取県 取得中 0件/0件");
   EXPECT_EQ(StatusText({"ドコモショップ", 0, 4, 25}), "ドコモショップ 取得中 4件/25件");
   EXPECT_EQ(StatusText({"ドコモショップ", 48, 1, 2}), "ドコモショップ 取得中 1件/2件");
+}
+
+TEST(RunAnswers, APageArrivedWholeWhenItIsValidUtf8AndComplete) {
+  const struct {
+    std::string body;
+    PageKind kind;
+    bool whole;
+  } cases[] = {
+      {R"({"total":2,"shops":[{"a":"東京"}]})", PageKind::Json, true},
+      {R"({"total":2,"shops":[{"a":"東京"})", PageKind::Json, false},  // cut short
+      {"", PageKind::Json, false},
+      {"{\"a\":\"\xE6\x9D\"}", PageKind::Json, false},  // a character cut in two
+      {"<html><h1>店</h1></html>\n", PageKind::Html, true},
+      {"<HTML><h1>店</h1></Html>", PageKind::Html, true},
+      {"<html><h1>店</h1>", PageKind::Html, false},
+      {"<html>\xFF</html>", PageKind::Html, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ArrivedWhole(c.body, c.kind), c.whole) << c.body;
+}
+
+// Pages that did not arrive whole, and lists that give fewer shops than they state, are
+// counted; the lines are what the rules make of what arrived.
+TEST(RunAnswers, WhatWasNotReadInFullIsCounted) {
+  const struct {
+    const char* what;
+    std::string list;
+    std::string shopPage;
+    int incomplete;
+  } cases[] = {
+      {"all whole", "1\nA\n", "a</html>", 0},
+      {"a page cut short", "1\nA\n", "a", 1},
+      {"a page that is not UTF-8", "1\nA\n", "\xFF</html>", 1},
+      {"fewer shops than stated", "3\nA\n", "a</html>", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The list page itself never has its closing tag: one answer more in every case.
+    FakeService service({{"/list/13", c.list}, {"/shop/A", c.shopPage}});
+    const CollectedRun run = RunCollector(kCollector, service.BaseUrl());
+    EXPECT_EQ(run.outcome.answersIncomplete, 1 + c.incomplete);
+    EXPECT_EQ(run.outcome.linesWritten, 1);
+  }
+}
+
+// Answers each request of a target with the next of its answers; the last one stays.
+class FlakyService {
+ public:
+  struct Answer {
+    int status;
+    std::string body;
+    std::string retryAfter;  // empty: no Retry-After
+  };
+
+  explicit FlakyService(std::map<std::string, std::vector<Answer>> answers)
+      : answers_(std::move(answers)) {
+    server_.Routes().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(mutex_);
+      auto found = answers_.find(request.target);
+      if (found == answers_.end()) {
+        response.status = 404;
+        return;
+      }
+      std::vector<Answer>& queue = found->second;
+      const Answer answer = queue.front();
+      if (queue.size() > 1) queue.erase(queue.begin());
+      response.status = answer.status;
+      if (!answer.retryAfter.empty()) response.set_header("Retry-After", answer.retryAfter);
+      response.set_content(answer.body, "text/plain");
+    });
+    log_.Attach(server_.Routes());
+    server_.Start();
+  }
+  std::string BaseUrl() const { return server_.BaseUrl(); }
+  std::vector<std::string> Targets() const { return log_.Targets(); }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::vector<Answer>> answers_;
+  serve::LocalServer server_;
+  testing::RequestLog log_;
+};
+
+TEST(RunRetries, TransientFailuresAreTriedAgainAndCountOnlyWhenEveryTryFails) {
+  using Answer = FlakyService::Answer;
+  const struct {
+    const char* what;
+    std::vector<Answer> shopAnswers;
+    int retries;
+    int requests;  // for the shop's page
+    int pagesFailed;
+    std::string pageLine;
+  } cases[] = {
+      {"503, then the page", {{503, "busy", ""}, {200, "a</html>", ""}}, 2, 2, 0, "a</html>"},
+      {"408, 429, then the page", {{408, "", ""}, {429, "", ""}, {200, "a", ""}}, 2, 3, 0, "a"},
+      {"always 500", {{500, "down", ""}}, 2, 3, 1, "down"},
+      {"503 without retries", {{503, "busy", ""}, {200, "a", ""}}, 0, 1, 1, "busy"},
+      {"404 is no passing failure", {{404, "gone", ""}, {200, "a", ""}}, 2, 1, 1, "gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlakyService service({{"/list/13", {{200, "1\nA\n", ""}}}, {"/shop/A", c.shopAnswers}});
+    RunOptions options;
+    options.retries = c.retries;
+    const CollectedRun run = RunCollector(kCollector, service.BaseUrl(), options);
+    const auto targets = service.Targets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), "/shop/A"), c.requests);
+    EXPECT_EQ(run.outcome.pagesFailed, c.pagesFailed);
+    EXPECT_EQ(run.csv, Header() + Line("A", c.pageLine));
+  }
+}
+
+// Notes every retry notice; stops the run at the first one when asked to, so that a
+// long wait is not waited out.
+class RetryRecorder : public RunObserver {
+ public:
+  void PageRetried(const RetryNotice& notice) override {
+    notices.push_back(notice);
+    if (stopAtFirst) run->RequestStop();
+  }
+  std::vector<RetryNotice> notices;
+  bool stopAtFirst = false;
+  CollectionRun* run = nullptr;
+};
+
+TEST(RunRetries, TheWaitDoublesThePauseOrFollowsRetryAfterUpToAMinute) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* what;
+    std::string retryAfter;
+    std::vector<milliseconds> waits;
+  } cases[] = {
+      {"the pause doubled for every try", "", {milliseconds(20), milliseconds(40)}},
+      {"Retry-After when longer", "1", {milliseconds(1000)}},
+      {"Retry-After up to a minute", "3600", {milliseconds(60'000)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlakyService service({{"/list/13", {{503, "busy", c.retryAfter}}}});
+    testing::TempDir folder;
+    RunRequest request;
+    request.collector = &kCollector;
+    request.baseUrl = service.BaseUrl();
+    request.ticked[12] = true;
+    request.outputFile = folder / "out.csv";
+    request.pause = milliseconds(10);
+    RetryRecorder recorder;
+    recorder.stopAtFirst = !c.retryAfter.empty();
+    CollectionRun run(request, recorder);
+    recorder.run = &run;
+    run.Run();
+    std::vector<milliseconds> waits;
+    for (const RetryNotice& notice : recorder.notices) {
+      waits.push_back(notice.wait);
+      EXPECT_EQ(notice.url, service.BaseUrl() + "/list/13");
+      EXPECT_EQ(notice.reason, "HTTP 503");
+      EXPECT_EQ(notice.tries, 3);
+    }
+    EXPECT_EQ(waits, c.waits);
+  }
+}
+
+// Every page of every prefecture fails at connection level: the run ends after ten
+// tries in a row instead of trying all 47 prefectures.
+TEST(RunEnd, TenConnectionFailuresInARowEndTheRunAsNotReachable) {
+  for (const int retries : {0, 2}) {
+    SCOPED_TRACE(retries);
+    RunOptions options;
+    options.prefectures.clear();
+    for (int code = 1; code <= kPrefectureCount; ++code) options.prefectures.push_back(code);
+    options.retries = retries;
+    const CollectedRun run = RunCollector(kCollector, kNobodyListens, options);
+    const int pages = (kConnectionFailuresEndingARun + retries) / (retries + 1);
+    EXPECT_EQ(static_cast<int>(run.steps.size()), pages);
+    EXPECT_EQ(run.outcome.end, RunEnd::ServiceUnreachable);
+    EXPECT_FALSE(run.outcome.cancelled);
+  }
+}
+
+// The file is replaced in one step when the run ends; until then it keeps its bytes.
+TEST(RunOutput, TheFileIsReplacedOnlyWhenTheRunEnds) {
+  FakeService service({{"/list/13", "2\nA\nB\n"}, {"/shop/A", "a"}, {"/shop/B", "b"}});
+  testing::TempDir folder;
+  const auto file = folder / "out.csv";
+  testing::WriteBytes(file, "an earlier run's file");
+  std::vector<std::string> seenDuringTheRun;
+  RunOptions options;
+  options.outputFile = file;
+  options.onStatus = [&](CollectionRun&, const CollectedRun&) {
+    seenDuringTheRun.push_back(testing::ReadBytes(file));
+    EXPECT_TRUE(std::filesystem::exists(CsvFile::PartFile(file)));
+  };
+  const CollectedRun run = RunCollector(kCollector, service.BaseUrl(), options);
+
+  EXPECT_EQ(seenDuringTheRun,
+            (std::vector<std::string>{"an earlier run's file", "an earlier run's file"}));
+  EXPECT_EQ(run.csv, Header() + Line("A", "a") + Line("B", "b"));
+  EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(file)));
+  EXPECT_FALSE(run.outcome.previousFileKept);
+}
+
+// A run that reached no service at all keeps the file it would have replaced; one that
+// found nothing still replaces it with the header line.
+TEST(RunOutput, ARunThatReachedNoServiceKeepsTheFileAsItWas) {
+  serve::LocalServer empty;
+  empty.Routes().Get(".*", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("0\n", "text/plain");
+  });
+  empty.Start();
+  const struct {
+    const char* what;
+    std::string baseUrl;
+    bool kept;
+  } cases[] = {{"not reachable", kNobodyListens, true}, {"nothing found", empty.BaseUrl(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir folder;
+    const auto file = folder / "out.csv";
+    testing::WriteBytes(file, "an earlier run's file");
+    RunOptions options;
+    options.outputFile = file;
+    const CollectedRun run = RunCollector(kCollector, c.baseUrl, options);
+    EXPECT_EQ(run.outcome.previousFileKept, c.kept);
+    EXPECT_EQ(testing::ReadBytes(file), c.kept ? "an earlier run's file" : Header());
+    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(file)));
+  }
 }
 
 }  // namespace
