@@ -154,8 +154,8 @@ text::Page CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pau
   return text::Page(std::move(result.body));
 }
 
-// A transient failure is tried again, after the run's pause doubled for every try
-// (or the answer's Retry-After, up to a minute, when that is longer).
+// A transient failure is tried again, after the run's pause doubled for every try, or
+// the answer's Retry-After when that is longer; never after more than a minute.
 DownloadResult CollectionRun::DownloadWithRetries(const std::string& url) {
   const int tries = 1 + std::max(0, request_.retries);
   for (int attempt = 1;; ++attempt) {
@@ -163,12 +163,11 @@ DownloadResult CollectionRun::DownloadWithRetries(const std::string& url) {
     NoteConnection(result);
     if (attempt == tries || !result.Transient() || stopped_) return result;
 
-    RetryNotice notice{url, RetryReason(result), attempt + 1, tries, request_.pause * (1 << attempt)};
-    if (result.retryAfterSeconds > 0) {
-      notice.wait = std::max<std::chrono::milliseconds>(
-          notice.wait, std::min<std::chrono::seconds>(std::chrono::seconds(result.retryAfterSeconds),
-                                                      kLongestRetryAfter));
-    }
+    const std::chrono::milliseconds doubledPause = request_.pause * (1 << attempt);
+    const std::chrono::milliseconds retryAfter = std::chrono::seconds(result.retryAfterSeconds);
+    RetryNotice notice{url, RetryReason(result), attempt + 1, tries,
+                       std::min<std::chrono::milliseconds>(std::max(doubledPause, retryAfter),
+                                                           kLongestRetryWait)};
     synchronize_([this, &notice] { observer_.PageRetried(notice); });
     if (!Wait(notice.wait)) return result;
   }

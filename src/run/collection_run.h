@@ -35,8 +35,8 @@ struct RunRequest {
 
 // A run that fails at connection level this many times in a row ends as not reachable.
 inline constexpr int kConnectionFailuresEndingARun = 10;
-// The longest a Retry-After is waited for.
-inline constexpr std::chrono::seconds kLongestRetryAfter{60};
+// The longest wait before a page is tried again, whatever its Retry-After says.
+inline constexpr std::chrono::seconds kLongestRetryWait{60};
 
 class CollectionRun : private PageSource {
  public:
