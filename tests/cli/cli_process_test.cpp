@@ -1,7 +1,5 @@
 // corvane-cli run as a process: its output channels, its exit statuses and signals.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +12,9 @@
 #include "carriers/carriers.h"
 #include "cli/cli_run.h"
 #include "run/csv_file.h"
+#include "support/cli_process.h"
 #include "support/test_support.h"
 
-extern char** environ;
 
 namespace corvane::cli {
 namespace {
@@ -26,40 +24,11 @@ using corvane::testing::TempDir;
 
 std::string DocomoHeader() { return HeaderLine(FindCarrier("docomo")->collector.columns); }
 
-// Starts corvane-cli with `arguments`, its standard output and error going to files.
-class CliProcess {
+// corvane-cli as a process of its own.
+class CliProcess : public testing::CliProcess {
  public:
   CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
-      : out_(folder / "stdout"), err_(folder / "stderr") {
-    std::vector<std::string> argv = {CORVANE_CLI_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (auto& argument : argv) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int failed = posix_spawn(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("corvane-cli could not be started");
-  }
-
-  void Signal(int signal) const { kill(pid_, signal); }
-
-  int Wait() const {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string Out() const { return ReadBytes(out_); }
-  std::string Err() const { return ReadBytes(err_); }
-
- private:
-  std::filesystem::path out_;
-  std::filesystem::path err_;
-  pid_t pid_ = 0;
+      : testing::CliProcess(CORVANE_CLI_PROGRAM, arguments, folder) {}
 };
 
 TEST(CliProcess, HelpVersionAndUsageErrors) {

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +9,6 @@
 #include <regex>
 #include <stdexcept>
 
-extern char** environ;
 
 namespace corvane::faults {
 
@@ -89,46 +86,6 @@ Ended RunCli(const cli::CliOptions& options, std::chrono::seconds bound) {
   return BackgroundRun(options).Wait(bound);
 }
 
-CliProcess::CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
-    : err_(folder / "stderr") {
-  std::vector<std::string> argv = {CORVANE_CLI_PROGRAM};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> pointers;
-  for (auto& argument : argv) pointers.push_back(argument.data());
-  pointers.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int failed = posix_spawn(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) throw std::runtime_error("corvane-cli could not be started");
-}
-
-CliProcess::~CliProcess() {
-  if (waited_) return;
-  Signal(SIGKILL);
-  Wait();
-}
-
-void CliProcess::Signal(int signal) const { kill(pid_, signal); }
-
-int CliProcess::Wait(std::chrono::seconds bound) {
-  const auto until = std::chrono::steady_clock::now() + bound;
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      ADD_FAILURE() << "corvane-cli has not ended within " << bound.count() << " s";
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  waited_ = true;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<std::string> Records(const std::string& csv) {
   std::vector<std::string> records;

@@ -17,6 +17,7 @@
 
 #include "cli/cli_run.h"
 #include "sample_server/sample_server.h"
+#include "support/cli_process.h"
 #include "support/misbehaving_server.h"
 #include "support/test_support.h"
 
@@ -89,23 +90,11 @@ class BackgroundRun {
 // Runs to the end; see BackgroundRun::Wait.
 Ended RunCli(const cli::CliOptions& options, std::chrono::seconds bound = kRunEndsWithin);
 
-// corvane-cli as a process: standard output and error go to files in `folder`.
-class CliProcess {
+// corvane-cli as a process of its own.
+class CliProcess : public testing::CliProcess {
  public:
-  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder);
-  ~CliProcess();  // kills a process not waited for
-  CliProcess(const CliProcess&) = delete;
-  CliProcess& operator=(const CliProcess&) = delete;
-  void Signal(int signal) const;
-  // The exit status, or -1 when a signal ended the process. A process that has not
-  // ended within `bound` fails the test and is killed.
-  int Wait(std::chrono::seconds bound = kRunEndsWithin);
-  std::string Err() const { return ReadBytes(err_); }
-
- private:
-  std::filesystem::path err_;
-  pid_t pid_ = 0;
-  bool waited_ = false;
+  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
+      : testing::CliProcess(CORVANE_CLI_PROGRAM, arguments, folder) {}
 };
 
 // The records of a CSV file, header first, each without the CR LF that ends it (a

@@ -91,6 +91,16 @@ std::string Status(const char* prefecture, int done, int total) {
          Sj("件/") + std::to_string(total) + Sj("件");
 }
 
+// A run of 東京都 from `baseUrl` into out.csv in `folder`.
+RunRequest TokyoRequest(const std::string& baseUrl, const testing::TempDir& folder) {
+  RunRequest request;
+  request.collector = &kCollector;
+  request.baseUrl = baseUrl;
+  request.ticked[12] = true;
+  request.outputFile = folder / "out.csv";
+  return request;
+}
+
 TEST(RunLoop, CollectsTickedPrefecturesInCodeOrderAndStepsTheProgressFirst) {
   RunOptions options;
   options.prefectures = {13, 1};
@@ -172,11 +182,7 @@ TEST(RunStop, AStopDuringAPrefectureWithoutShopsEndsTheRunThere) {
 TEST(RunStop, AStopBeforeTheRunFetchesNothing) {
   FakeService service({{"/list/13", "1\nA\n"}});
   testing::TempDir folder;
-  RunRequest request;
-  request.collector = &kCollector;
-  request.baseUrl = service.BaseUrl();
-  request.ticked[12] = true;
-  request.outputFile = folder / "out.csv";
+  RunRequest request = TokyoRequest(service.BaseUrl(), folder);
   RunObserver observer;
   CollectionRun run(request, observer);
   run.RequestStop();
@@ -258,11 +264,7 @@ class ThrowingObserver : public RunObserver {
 
 TEST(RunEnd, AFailureInsideTheRunEndsItWithItsReason) {
   testing::TempDir folder;
-  RunRequest request;
-  request.collector = &kCollector;
-  request.baseUrl = kNobodyListens;
-  request.ticked[12] = true;
-  request.outputFile = folder / "out.csv";
+  RunRequest request = TokyoRequest(kNobodyListens, folder);
   ThrowingObserver observer;
   CollectionRun run(request, observer);
   run.Run();
@@ -416,11 +418,7 @@ TEST(RunRetries, TheWaitDoublesThePauseOrFollowsRetryAfterUpToAMinute) {
     SCOPED_TRACE(c.what);
     FlakyService service({{"/list/13", {{503, "busy", c.retryAfter}}}});
     testing::TempDir folder;
-    RunRequest request;
-    request.collector = &kCollector;
-    request.baseUrl = service.BaseUrl();
-    request.ticked[12] = true;
-    request.outputFile = folder / "out.csv";
+    RunRequest request = TokyoRequest(service.BaseUrl(), folder);
     request.pause = milliseconds(10);
     RetryRecorder recorder;
     recorder.stopAtFirst = !c.retryAfter.empty();
