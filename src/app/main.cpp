@@ -75,6 +75,9 @@ class CorvaneApp : public wxApp {
 wxIMPLEMENT_APP_NO_MAIN(CorvaneApp);
 
 int main(int argc, char** argv) {
+  // As wxIMPLEMENT_APP does: a release build (NDEBUG) shows no wx assertion and logs no
+  // debug messages; a debug build keeps both for the developer.
+  wxDISABLE_DEBUG_SUPPORT();
   const int status = wxEntry(argc, argv);
   return anotherInstanceRunning ? 1 : status;
 }

@@ -8,8 +8,15 @@
 //   Au=http://127.0.0.1:8080                         a carrier's base address
 //   CaFile=/path/to/ca.pem                           extra trust anchors for HTTPS
 //
-// The window writes only the section Config; every other section of the file stays as
-// it is.
+// The format is that of the Windows profile functions: section and key names are
+// compared without regard to case, keys and values are trimmed, one pair of double
+// quotes around a value is dropped (SelShop="1" is 1), and the first entry of a key
+// counts. Lines that are neither a section nor an entry (no "=", an empty key) are
+// skipped, whatever bytes they hold. The text is taken byte for byte, whatever its code page; a file that begins with the
+// UTF-16 little-endian byte order mark is read and written as UTF-16.
+//
+// The window writes only SelShop and SelArea; every other line and byte of the file
+// stays as it is, line breaks included.
 #pragma once
 
 #include <filesystem>
@@ -43,11 +50,13 @@ struct SavedChoices {
   std::string prefectures;  // SelArea: "1" or "0" per prefecture; empty when missing
 };
 
-// Nothing when the file does not exist.
+// Nothing when the file does not exist or cannot be read (not a regular file, larger
+// than 16 MiB).
 std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile);
 
 // Writes SelShop and SelArea into the section Config and keeps everything else in the
-// file. False when the file could not be written; nothing is reported to the user.
+// file; the file is replaced in one step. False when the file could not be written, or
+// exists but could not be read (it is then left alone); nothing is reported to the user.
 bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choices);
 
 // What a run takes from the section Hosts: the carriers' base addresses, by carrier key,

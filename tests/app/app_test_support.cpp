@@ -11,6 +11,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/debug.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -116,6 +117,32 @@ RecordingLog& Log() {
 }  // namespace
 
 std::vector<wxString> TakeLoggedMessages() { return Log().Take(); }
+
+namespace {
+
+std::mutex assertionsMutex;
+std::vector<std::string> assertions;
+
+void OnAssertion(const wxString& file, int line, const wxString& function,
+                 const wxString& condition, const wxString& message) {
+  const std::string failed = file.utf8_string() + ":" + std::to_string(line) + ": " +
+                             function.utf8_string() + ": " + condition.utf8_string() + " " +
+                             message.utf8_string();
+  {
+    std::lock_guard lock(assertionsMutex);
+    assertions.push_back(failed);
+  }
+  ADD_FAILURE() << "wx assertion failed: " << failed;
+}
+
+}  // namespace
+
+void RecordAssertions() { wxSetAssertHandler(OnAssertion); }
+
+std::vector<std::string> TakeAssertions() {
+  std::lock_guard lock(assertionsMutex);
+  return std::exchange(assertions, {});
+}
 
 void Gate::Wait() {
   std::unique_lock lock(mutex_);

@@ -80,6 +80,12 @@ void ClickItem(wxCheckListBox* list, unsigned index);
 // Messages that wx logged since the last call (errors would be shown to the user).
 std::vector<wxString> TakeLoggedMessages();
 
+// From here on, a failed wx assertion (which a user would see as a dialog) fails the
+// test that caused it, and is kept for TakeAssertions.
+void RecordAssertions();
+// The wx assertions that failed since the last call, as "file:line: condition message".
+std::vector<std::string> TakeAssertions();
+
 // Holds requests until opened (or until a minute has passed).
 class Gate {
  public:
@@ -121,6 +127,16 @@ class FakeAuService {
   int requests_ = 0;
   serve::LocalServer server_;
 };
+
+// Text as a UTF-16 little-endian file, beginning with its byte order mark.
+inline std::string Utf16File(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();

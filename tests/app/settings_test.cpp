@@ -10,6 +10,7 @@ namespace {
 
 using corvane::testing::ReadBytes;
 using corvane::testing::WriteBytes;
+using namespace std::string_literals;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -84,6 +85,130 @@ TEST(SettingsFile, WritingReplacesTheChoiceAndKeepsEverythingElse) {
   EXPECT_EQ(ReadBytes(file), "[Config]\nSelShop=1\nSelArea=0101\nExtra=kept\n" + others);
 }
 
+// How values are read: as the Windows profile functions read them.
+struct ReadCase {
+  const char* name;
+  std::string file;
+  long carrier;
+  std::string prefectures;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ChoicesRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ChoicesRead, FollowsTheProfileFormat) {
+  const ReadCase& c = GetParam();
+  TempDir folder;
+  WriteBytes(folder / kIniFileName, c.file);
+  const auto choices = ReadChoices(folder / kIniFileName);
+  ASSERT_TRUE(choices);
+  EXPECT_EQ(choices->carrier, c.carrier);
+  EXPECT_EQ(choices->prefectures, c.prefectures);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChoicesRead,
+    ::testing::Values(
+        ReadCase{"QuotesDropped", "[Config]\nSelShop=\"2\"\nSelArea=\"0101\"\n", 2, "0101"},
+        ReadCase{"OnlyOnePairOfQuotesDropped", "[Config]\nSelShop=\"\"2\"\"\nSelArea=\"\"01\"\"\n", 0,
+                 "\"01\""},
+        ReadCase{"UnpairedQuoteKept", "[Config]\nSelShop=\"2\nSelArea=01\"\n", 0, "01\""},
+        ReadCase{"BlanksAroundNamesAndValues", " [ Config ] \r\n\t SelShop \t= \t2 \t\r\n SelArea =  01 \r\n",
+                 2, "01"},
+        ReadCase{"NamesInAnyCase", "[CONFIG]\nselshop=2\nSELAREA=1\n", 2, "1"},
+        ReadCase{"FirstEntryCounts", "[Config]\nSelShop=1\nSelShop=2\n[Config]\nSelShop=0\nSelArea=1\n", 1,
+                 "1"},
+        ReadCase{"CommentsAndLinesBeforeASection",
+                 "SelShop=2\n[Config]\n;SelShop=2\n#SelShop=2\nSelArea=1 ; not a comment\n", 0,
+                 "1 ; not a comment"},
+        ReadCase{"NotANumber", "[Config]\nSelShop=2x\n", 0, ""},
+        ReadCase{"TooLargeANumber", "[Config]\nSelShop=99999999999999999999\n", 0, ""},
+        ReadCase{"NegativeNumberKept", "[Config]\nSelShop=-1\n", -1, ""},
+        ReadCase{"Utf8ByteOrderMarkSkipped", "\xEF\xBB\xBF[Config]\nSelShop=2\n", 2, ""},
+        ReadCase{"Utf16", Utf16File(u"[Config]\r\nSelShop=\"2\"\r\nSelArea=10\r\n"), 2, "10"}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+// How the choice is written: its two lines change or are added, every other byte stays.
+struct WriteCase {
+  const char* name;
+  std::string before;
+  std::string after;  // with SelShop 1 and SelArea 01
+};
+
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+
+class ChoicesWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(ChoicesWrite, ChangesOnlyItsOwnLines) {
+  const WriteCase& c = GetParam();
+  TempDir folder;
+  WriteBytes(folder / kIniFileName, c.before);
+  ASSERT_TRUE(WriteChoices(folder / kIniFileName, {1, "01"}));
+  EXPECT_EQ(ReadBytes(folder / kIniFileName), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChoicesWrite,
+    ::testing::Values(
+        WriteCase{"EmptyFile", "", "[Config]\nSelShop=1\nSelArea=01\n"},
+        WriteCase{"SectionAddedAtTheEnd", "[Hosts]\nAu=x\n\n", "[Hosts]\nAu=x\n\n[Config]\nSelShop=1\nSelArea=01\n"},
+        WriteCase{"LastLineWithoutBreak", "[Hosts]\nAu=x", "[Hosts]\nAu=x\n[Config]\nSelShop=1\nSelArea=01\n"},
+        WriteCase{"WindowsLineBreaksKept", "[Config]\r\nSelShop=2\r\n\r\n[Hosts]\r\nAu=x\r\n",
+                  "[Config]\r\nSelShop=1\r\nSelArea=01\r\n\r\n[Hosts]\r\nAu=x\r\n"},
+        WriteCase{"KeyAddedAfterTheSectionsLastEntry", "[Config]\nOther=1\n;note\n\n[Hosts]\n",
+                  "[Config]\nOther=1\nSelShop=1\nSelArea=01\n;note\n\n[Hosts]\n"},
+        WriteCase{"EntryRewrittenInPlaceWithItsKeysSpelling", " selshop = \"2\" \n[config]\n selshop = \"2\" \n",
+                  " selshop = \"2\" \n[config]\nselshop=1\nSelArea=01\n"},
+        WriteCase{"OnlyTheFirstEntryOfAKey",
+                  "[Config]\nSelShop=2\n[Other]\n[Config]\nSelShop=0\nSelArea=111\n",
+                  "[Config]\nSelShop=1\n[Other]\n[Config]\nSelShop=0\nSelArea=01\n"},
+        WriteCase{"Utf16StaysUtf16", Utf16File(u"[メモ]\r\n東京=1\r\n"),
+                  Utf16File(u"[メモ]\r\n東京=1\r\n[Config]\r\nSelShop=1\r\nSelArea=01\r\n")},
+        WriteCase{"Utf16OddLastByteKept", Utf16File(u"[Config]\r\n") + "\x5B",
+                  Utf16File(u"[Config]\r\nSelShop=1\r\nSelArea=01\r\n") + "\x5B"}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// A file that cannot be read is neither read nor written over.
+TEST(SettingsFile, FileThatCannotBeReadIsLeftAlone) {
+  TempDir folder;
+  const auto file = folder / kIniFileName;
+  std::filesystem::create_directories(file / "inside");
+  EXPECT_FALSE(ReadChoices(file));
+  EXPECT_FALSE(WriteChoices(file, {1, "01"}));
+  EXPECT_TRUE(ReadHostSettings(file).baseUrls.empty());
+  EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+
+  std::filesystem::remove_all(file);
+  const std::string tooLarge = "[Config]\nSelShop=2\nNote=" + std::string(16 * 1024 * 1024, 'x') + "\n";
+  WriteBytes(file, tooLarge);
+  EXPECT_FALSE(ReadChoices(file));
+  EXPECT_FALSE(WriteChoices(file, {1, "01"}));
+  EXPECT_EQ(ReadBytes(file), tooLarge);
+}
+
+// The file is replaced as a whole and keeps its permissions; one reached through a
+// symbolic link is replaced where it lies.
+TEST(SettingsFile, ReplacingKeepsPermissionsAndLinks) {
+  TempDir folder;
+  const auto real = folder / "real.ini";
+  WriteBytes(real, "[Config]\nSelShop=2\n");
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  std::filesystem::create_symlink(real, folder / kIniFileName);
+  ASSERT_TRUE(WriteChoices(folder / kIniFileName, {1, "01"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / kIniFileName));
+  EXPECT_EQ(ReadBytes(real), "[Config]\nSelShop=1\nSelArea=01\n");
+  EXPECT_EQ(std::filesystem::status(real).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                          std::filesystem::directory_iterator()),
+            2)
+      << "no temporary file is left behind";
+}
+
 TEST(SettingsFile, WritingIntoAMissingFolderFailsQuietly) {
   TempDir folder;
   TakeLoggedMessages();
@@ -129,7 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostsCase{"BadPortIgnored", "Au=http://127.0.0.1:99999\n", {}, ""},
         HostsCase{"RelativeCaFile", "CaFile=certs/ca.pem\n", {}, "certs/ca.pem"},
         HostsCase{"AbsoluteCaFile", "CaFile=/etc/corvane/ca.pem\n", {},
-                  "/etc/corvane/ca.pem"}),
+                  "/etc/corvane/ca.pem"},
+        HostsCase{"QuotedValues", "Au=\"http://127.0.0.1:2\"\nCaFile=\"certs/ca.pem\"\n",
+                  {{"au", "http://127.0.0.1:2"}}, "certs/ca.pem"},
+        HostsCase{"MalformedLinesAround", "=x\n\x00\xFF\nno equals\nAu=http://127.0.0.1:3\n=\n"s,
+                  {{"au", "http://127.0.0.1:3"}}, ""}),
     [](const ::testing::TestParamInfo<HostsCase>& info) { return info.param.name; });
 
 }  // namespace

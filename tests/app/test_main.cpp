@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   wxGUIEventLoop loop;
   wxEventLoopBase::SetActive(&loop);
   corvane::app::testing::TakeLoggedMessages();  // from here on, wx logs into the tests
+  corvane::app::testing::RecordAssertions();    // and a wx assertion fails the test
   const int result = RUN_ALL_TESTS();
   wxEventLoopBase::SetActive(nullptr);
   wxEntryCleanup();
