@@ -8,7 +8,9 @@ packages=(
   g++ cmake ninja-build pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
-  xvfb xauth fonts-noto-cjk openssl curl time
+  xvfb xauth fonts-noto-cjk openssl curl time python3
+  # clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (scripts/fuzz.sh)
+  clang-14 libclang-rt-14-dev llvm-14
 )
 
 missing=()

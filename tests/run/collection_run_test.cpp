@@ -78,8 +78,8 @@ class FakeService {
 
  private:
   std::map<std::string, std::string> pages_;
-  serve::LocalServer server_;
   testing::RequestLog log_;
+  serve::LocalServer server_;  // last: it stops before what its handlers use goes
 };
 
 std::string Header() { return Sj(R"("名前","一行目","有無")") + "\r\n"; }
@@ -357,8 +357,8 @@ class FlakyService {
  private:
   std::mutex mutex_;
   std::map<std::string, std::vector<Answer>> answers_;
-  serve::LocalServer server_;
   testing::RequestLog log_;
+  serve::LocalServer server_;  // last: it stops before what its handlers use goes
 };
 
 TEST(RunRetries, TransientFailuresAreTriedAgainAndCountOnlyWhenEveryTryFails) {

@@ -44,12 +44,13 @@ class FakeAu {
   void Answer(const httplib::Request& request, httplib::Response& response);
   void AnswerRecord(const std::string& number, httplib::Response& response);
 
-  serve::LocalServer server_;
-  RequestLog log_;
   std::map<std::string, std::string> lists_;
   std::map<std::string, std::string> records_;
   std::set<std::string> notFound_;
   std::set<std::string> broken_;
+  // Last, so that it stops (and waits for its handlers) before what they use goes.
+  RequestLog log_;
+  serve::LocalServer server_;
 };
 
 // The request targets of a list and of a record (the shop number as it is sent).

@@ -68,8 +68,9 @@ class FakeDocomo {
     bool breakOff = false;
   };
   std::map<std::string, Answer> answers_;  // filled before Start, read-only after
-  serve::LocalServer server_;
   RequestLog log_;
+  // Last, so that it stops (and waits for its handlers) before what they use goes.
+  serve::LocalServer server_;
 };
 
 // Collects 東京都 (or the prefectures of `options`) from the service at `baseUrl`.
