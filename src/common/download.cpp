@@ -160,15 +160,8 @@ bool DownloadResult::Transient() const {
 }
 
 bool DownloadResult::ServiceUnreachable() const {
-  switch (outcome) {
-    case Outcome::Received:
-      return httpStatus == 429 || httpStatus >= 500;
-    case Outcome::Unreachable:
-    case Outcome::TransferFailed:
-      return true;
-    default:
-      return false;
-  }
+  if (outcome == Outcome::Received) return httpStatus == 429 || httpStatus >= 500;
+  return ConnectionFailed();
 }
 
 // One easy handle for the whole session, so that libcurl keeps the connection open

@@ -39,7 +39,6 @@ class CsvFile {
 
   // Creates the part file beside `path`, or empties one left by an earlier run.
   bool Open(const std::filesystem::path& path);
-  bool IsOpen() const { return file_ != nullptr; }
   // Writes the text and CR LF; false once any write has failed.
   bool WriteLine(std::string_view line);
   bool WriteRaw(std::string_view bytes);
