@@ -1,8 +1,8 @@
 // Conversion between code page 932 (Shift-JIS as Windows writes it) and Unicode.
 //
-// Inside the engine every text is a std::string of code page 932 bytes. This module is
-// the only place that talks to iconv: it builds its tables once, on first use, and every
-// conversion after that is a table look-up.
+// Inside the engine every text is a std::string of code page 932 bytes. Every conversion
+// is a look-up in tables compiled into the program (generated from glibc's CP932 when it
+// is built), so Linux and Windows convert alike.
 #pragma once
 
 #include <cstdint>
