@@ -31,14 +31,16 @@ declare -A seeds=(
   [fuzz_softbank_search]="tests/collectors/softbank/fixtures/*.json"
   [fuzz_softbank_detail]="tests/collectors/softbank/fixtures/*.html"
   [fuzz_collectors]=""
+  [fuzz_shop_files]=""
 )
 declare -A dictionaries=(
   [fuzz_text]=text [fuzz_url]=url
   [fuzz_docomo_list]=docomo [fuzz_docomo_shop]=docomo [fuzz_au_answers]=au
   [fuzz_softbank_search]=softbank [fuzz_softbank_detail]=softbank [fuzz_collectors]=collectors
+  [fuzz_shop_files]=shop_files
 )
 all=(fuzz_codepage fuzz_text fuzz_url fuzz_docomo_list fuzz_docomo_shop fuzz_au_answers
-     fuzz_softbank_search fuzz_softbank_detail fuzz_collectors)
+     fuzz_softbank_search fuzz_softbank_detail fuzz_collectors fuzz_shop_files)
 
 # A seed of fuzz_collectors: the byte that picks the carrier (and Tokyo), then the pages
 # in the order its collector asks for them, each behind a byte 0xFF.

@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Corvane need.
-# Quiet and quick when everything is there; refreshes the package lists only when
-# something is missing.
+# Installs the Debian packages that building, running and testing Corvane need; with
+# "windows", those of the Windows edition too (scripts/build-windows.sh). Quiet and
+# quick when everything is there; refreshes the package lists only when something is
+# missing.
+#
+#   scripts/install-deps.sh [windows]
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
   libwxgtk3.2-dev libcurl4-openssl-dev libssl-dev
+  # GTK's own headers (src/app/control_drawing.cpp, the window tests) and Xlib's (the
+  # window tests read the screen back)
+  libgtk-3-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
   xvfb xauth fonts-noto-cjk openssl curl time python3
+  # GDAL's ogrinfo, which reads the GeoJSON files back in the tests
+  gdal-bin
   # clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev llvm-14
 )
+if [ "${1:-}" = windows ]; then
+  packages+=(
+    # the cross compiler, Windows' zlib, Wine to run and test, NSIS for the installer,
+    # xdotool and ImageMagick to find and photograph the window
+    g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine nsis zip
+    xz-utils xdotool imagemagick locales
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -19,10 +35,17 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}" >&2
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Wine runs as a Japanese Windows (code page 932, Japanese fonts) only in a Japanese
+# locale, which a fresh system has not generated.
+if [ "${1:-}" = windows ] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  echo "Generating the locale ja_JP.UTF-8" >&2
+  "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
+fi

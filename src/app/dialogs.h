@@ -10,6 +10,8 @@
 #include <wx/toplevel.h>
 #include <wx/string.h>
 
+#include "run/output_format.h"
+
 class wxWindow;
 
 namespace corvane::app {
@@ -20,13 +22,21 @@ inline constexpr long kStyleQuestion = wxYES_NO | wxICON_QUESTION | wxSTAY_ON_TO
 inline constexpr long kStyleQuestionNoDefault =
     wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION | wxSTAY_ON_TOP;
 
+// Where the user chose to save the shops, and in which format.
+struct SaveChoice {
+  std::filesystem::path file;
+  OutputFormat format = OutputFormat::Csv;
+};
+
 class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
   // Shows a modal message box; the answer is wxID_OK, wxID_YES or wxID_NO.
   virtual int MessageBox(const wxString& text, const wxString& caption, long style) = 0;
-  // Asks where to save the CSV file, offering `defaultName`; nothing when cancelled.
-  virtual std::optional<std::filesystem::path> AskSaveFile(const wxString& defaultName) = 0;
+  // Asks where to save the shops and in which format, offering `defaultName` and
+  // `format` among the file types; nothing when cancelled.
+  virtual std::optional<SaveChoice> AskSaveFile(const wxString& defaultName,
+                                                OutputFormat format) = 0;
   // Opens the file with the program the desktop associates with it.
   virtual void OpenFile(const std::filesystem::path& file) = 0;
 };
@@ -38,7 +48,7 @@ class WxDialogs : public UserDialogs {
   void SetOwner(wxWindow* owner) { owner_ = owner; }
 
   int MessageBox(const wxString& text, const wxString& caption, long style) override;
-  std::optional<std::filesystem::path> AskSaveFile(const wxString& defaultName) override;
+  std::optional<SaveChoice> AskSaveFile(const wxString& defaultName, OutputFormat format) override;
   void OpenFile(const std::filesystem::path& file) override;
 
  private:

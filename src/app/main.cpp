@@ -55,16 +55,22 @@ class CorvaneApp : public wxApp {
   }
 
  private:
-  // The guard is a lock file named kInstanceGuardName in the user's runtime folder, or in the
-  // home folder where there is none. A guard that cannot be made does not keep the
-  // program from starting.
+  // On Linux the guard is a lock file named kInstanceGuardName in the user's runtime
+  // folder, or in the home folder where there is none; on Windows a mutex of that name
+  // and the user's, in the namespace every session shares. A guard that cannot be made
+  // does not keep the program from starting.
   bool AnotherInstanceRunning() {
     wxLogNull quiet;
+    instanceGuard_ = std::make_unique<wxSingleInstanceChecker>();
+#ifdef _WIN32
+    const wxString name = wxString("Global\\") + kInstanceGuardName + "-" + wxGetUserId();
+    return instanceGuard_->Create(name) && instanceGuard_->IsAnotherRunning();
+#else
     wxString folder;
     if (!wxGetEnv("XDG_RUNTIME_DIR", &folder) || folder.empty()) folder = wxGetHomeDir();
-    instanceGuard_ = std::make_unique<wxSingleInstanceChecker>();
     return instanceGuard_->Create(kInstanceGuardName, folder) &&
            instanceGuard_->IsAnotherRunning();
+#endif
   }
 
   std::unique_ptr<wxSingleInstanceChecker> instanceGuard_;

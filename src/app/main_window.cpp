@@ -20,9 +20,11 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "app/control_drawing.h"
 #include "app/settings.h"
 #include "app/window_observer.h"
-#include "run/csv_file.h"
+#include "common/file_path.h"
+#include "run/output_format.h"
 #include "run/prefectures.h"
 
 namespace corvane::app {
@@ -60,7 +62,7 @@ bool CanBeReplaced(const std::filesystem::path& file) {
   std::error_code error;
   if (!std::filesystem::exists(file, error)) return true;
   if (std::filesystem::is_directory(file, error)) return false;
-  std::FILE* opened = std::fopen(file.c_str(), "r+b");
+  std::FILE* opened = OpenFile(file, "r+b");
   if (opened == nullptr) return false;
   std::fclose(opened);
   return true;
@@ -141,6 +143,7 @@ void MainWindow::CreateControls() {
                                        prefectures, 0, wxDefaultValidator,
                                        control_name::kPrefectureList);
   prefectureList_->SetFont(JapaneseFont(9.75));
+  TightenRows(prefectureList_);
   for (wxWindow* control : carrierButtons_) GrowToBestSize(control);
   GrowToBestSize(allPrefecturesBox_);
   // The box keeps a margin to the right of its widest radio button.
@@ -225,7 +228,7 @@ void MainWindow::OnStart() {
   progressBar_->SetValue(0);
   progressBar_->Show();
   ShowStatusText(U("ページ情報を取得中です。しばらくお待ちください。"));
-  Update();
+  PaintNow(this);
   state_ = RunState::Running;
   try {
     StartRun(BuildRunRequest());
@@ -238,14 +241,18 @@ void MainWindow::OnStart() {
   }
 }
 
-// The save dialog, offering the carrier's name + "情報.csv"; the name chosen gets ".csv"
-// unless it already ends in it.
+// The save dialog, offering the carrier's name + "情報" and the extension of the format
+// chosen last; the name chosen gets the extension of the format chosen unless it already
+// ends in it.
 std::optional<std::filesystem::path> MainWindow::AskOutputFile() {
   const std::string_view shopName = SelectedCarrier().collector.shopName;
-  const wxString defaultName = wxString::FromUTF8(shopName.data(), shopName.size()) + U("情報.csv");
-  const auto chosen = dialogs_->AskSaveFile(defaultName);
+  const std::string_view extension = InfoOf(outputFormat_).extension;
+  const wxString defaultName = wxString::FromUTF8(shopName.data(), shopName.size()) + U("情報") +
+                               wxString::FromUTF8(extension.data(), extension.size());
+  const auto chosen = dialogs_->AskSaveFile(defaultName, outputFormat_);
   if (!chosen) return std::nullopt;
-  return WithCsvExtension(*chosen);
+  outputFormat_ = chosen->format;
+  return WithExtension(chosen->file, chosen->format);
 }
 
 RunRequest MainWindow::BuildRunRequest() const {
@@ -256,6 +263,8 @@ RunRequest MainWindow::BuildRunRequest() const {
     request.ticked[i] = prefectureList_->IsChecked(i);
   }
   request.outputFile = outputFile_;
+  request.format = outputFormat_;
+  request.carrierKey = carrier.key;
   HostSettings hosts = ReadHostSettings(IniFile());
   const auto base = hosts.baseUrls.find(carrier.key);
   request.baseUrl = base != hosts.baseUrls.end() ? base->second
@@ -308,14 +317,23 @@ void MainWindow::OnCancel() {
 
 void MainWindow::OnRunStarted(const CollectionRun* run, int prefectureCount) {
   if (!IsCurrent(run)) return;
-  progressBar_->SetValue(0);
-  progressBar_->SetRange(prefectureCount);
+  ShowProgress(0, prefectureCount);
 }
 
 void MainWindow::OnPrefectureStarted(const CollectionRun* run, int position, int prefectureCount) {
   if (!IsCurrent(run)) return;
+  ShowProgress(position, prefectureCount);
+}
+
+// The bar, and the taskbar button with it, show `position` of `prefectureCount`; the bar
+// is on the screen at once.
+void MainWindow::ShowProgress(int position, int prefectureCount) {
+  if (progressBar_->GetRange() != prefectureCount) {
+    progressBar_->SetValue(0);
+    progressBar_->SetRange(prefectureCount);
+  }
   progressBar_->SetValue(position);
-  progressBar_->Update();
+  PaintNow(progressBar_);
   if (taskbarAvailable_) {
     taskbar_->SetRange(prefectureCount);
     taskbar_->SetValue(position);
@@ -465,6 +483,7 @@ void MainWindow::LoadSettings() {
   if (choices->carrier >= 0 && choices->carrier < static_cast<long>(carrierButtons_.size())) {
     carrierButtons_[choices->carrier]->SetValue(true);
   }
+  outputFormat_ = choices->format;
 
   bool allTicked = true;
   int firstTicked = 0;
@@ -500,6 +519,7 @@ void MainWindow::SaveSettings() {
   for (unsigned i = 0; i < prefectureList_->GetCount(); ++i) {
     choices.prefectures += prefectureList_->IsChecked(i) ? '1' : '0';
   }
+  choices.format = outputFormat_;
   // Settings that cannot be written are given up: closing goes on regardless.
   WriteChoices(iniFile, choices);
 }
@@ -518,7 +538,7 @@ void MainWindow::ShowStatusText(const wxString& text) {
   const wxSize size = statusLabel_->GetBestSize();
   const int top = kStatusTop - std::max(0, size.y - kStatusHeight) / 2;
   statusLabel_->SetSize(kStatusRight - size.x, top, size.x, size.y);
-  statusLabel_->Update();
+  PaintNow(statusLabel_);
 }
 
 const CollectionRun* MainWindow::CurrentRun() const { return currentRun_; }

@@ -96,6 +96,7 @@ class MainWindow : public wxFrame {
   std::filesystem::path IniFile() const;
   // The status label: right-justified, its right edge fixed, growing to the left.
   void ShowStatusText(const wxString& text);
+  void ShowProgress(int position, int prefectureCount);
   int ShowMessage(const wxString& text, const wxString& caption, long style);
   bool IsCurrent(const CollectionRun* run) const;
 
@@ -118,6 +119,7 @@ class MainWindow : public wxFrame {
   std::vector<std::unique_ptr<RunSlot>> runs_;  // the current one and abandoned ones
   CollectionRun* currentRun_ = nullptr;
   std::filesystem::path outputFile_;
+  OutputFormat outputFormat_ = OutputFormat::Csv;  // chosen last in the save dialog
   std::optional<RunOutcome> lastOutcome_;
   bool loadPosted_ = false;
   bool busyCursor_ = false;

@@ -1,8 +1,12 @@
 #include "app/settings.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -22,6 +26,8 @@
 
 #include "app/dialogs.h"
 #include "carriers/carriers.h"
+#include "common/codepage.h"
+#include "common/file_path.h"
 #include "common/url.h"
 
 namespace corvane::app {
@@ -29,10 +35,11 @@ namespace corvane::app {
 namespace {
 
 // The section the window writes, and its keys: the carrier's position among the radio
-// buttons, and one "1" or "0" per prefecture.
+// buttons, one "1" or "0" per prefecture, and the key of the output format.
 constexpr char kConfigSection[] = "Config";
 constexpr char kCarrierKey[] = "SelShop";
 constexpr char kPrefecturesKey[] = "SelArea";
+constexpr char kFormatKey[] = "OutputFormat";
 // The section only ever read: a base address per carrier, and extra trust anchors.
 constexpr char kHostsSection[] = "Hosts";
 constexpr char kCaFileKey[] = "CaFile";
@@ -330,6 +337,36 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
   return bytes;
 }
 
+#ifdef _WIN32
+bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
+  std::FILE* out = OpenFile(file, "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
+// Replaces the file's content as one step: a new file beside it takes its place, with
+// the attributes and access rights of the old one (ReplaceFileW), so that a failure half
+// way leaves the old file as it was. A new file is simply written.
+bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes) {
+  std::error_code error;
+  std::filesystem::path target = file;
+  if (std::filesystem::is_symlink(file, error)) {
+    target = std::filesystem::canonical(file, error);
+    if (error) return false;
+  }
+  if (!std::filesystem::exists(target, error)) return WriteNewFile(target, bytes);
+  std::filesystem::path replacement = target;
+  replacement += L".new";
+  if (WriteNewFile(replacement, bytes) &&
+      ReplaceFileW(target.c_str(), replacement.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return true;
+  }
+  std::filesystem::remove(replacement, error);
+  return false;
+}
+#else
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -367,6 +404,7 @@ bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes)
   ::unlink(temporary.c_str());
   return false;
 }
+#endif
 
 std::optional<long> ToNumber(std::string_view text) {
   if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
@@ -376,6 +414,25 @@ std::optional<long> ToNumber(std::string_view text) {
   return number;
 }
 
+#ifdef _WIN32
+// %APPDATA%\Corvane.
+std::filesystem::path UserConfigFolder() {
+  return ToPath(wxStandardPaths::Get().GetUserConfigDir()) / "Corvane";
+}
+
+// Whether a file can be made in `folder`. Windows' access() sees only the read-only
+// attribute, so a folder under Program Files would pass for writable: a file is made
+// and removed instead.
+bool CanWriteIn(const std::filesystem::path& folder) {
+  const std::filesystem::path probe = folder / L"qmr.ini.probe";
+  std::FILE* file = OpenFile(probe, "wbx");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  std::error_code ignored;
+  std::filesystem::remove(probe, ignored);
+  return true;
+}
+#else
 std::filesystem::path UserConfigFolder() {
   wxString base;
   if (!wxGetEnv("XDG_CONFIG_HOME", &base) || base.empty()) {
@@ -383,6 +440,11 @@ std::filesystem::path UserConfigFolder() {
   }
   return ToPath(base) / "corvane";
 }
+
+bool CanWriteIn(const std::filesystem::path& folder) {
+  return wxFileName::IsDirWritable(FromPath(folder));
+}
+#endif
 
 }  // namespace
 
@@ -394,7 +456,7 @@ std::filesystem::path SettingsFolder() {
 }
 
 std::filesystem::path SettingsFolderBeside(const std::filesystem::path& programFolder) {
-  if (wxFileName::IsDirWritable(FromPath(programFolder))) return programFolder;
+  if (CanWriteIn(programFolder)) return programFolder;
   const std::filesystem::path folder = UserConfigFolder();
   std::error_code ignored;  // a folder that cannot be made only means no settings are kept
   std::filesystem::create_directories(folder, ignored);
@@ -410,6 +472,9 @@ std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile) {
     choices.carrier = ToNumber(*carrier).value_or(0);
   }
   choices.prefectures = Read(text, kConfigSection, kPrefecturesKey).value_or("");
+  if (const auto format = Read(text, kConfigSection, kFormatKey)) {
+    choices.format = FindOutputFormat(*format).value_or(OutputFormat::Csv);
+  }
   return choices;
 }
 
@@ -431,6 +496,10 @@ bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choi
   std::string prefectures;
   for (const char tick : choices.prefectures) prefectures += tick == '1' ? '1' : '0';
   Write(text, kConfigSection, kPrefecturesKey, prefectures);
+  // A file that never had another format than csv keeps its bytes.
+  if (choices.format != OutputFormat::Csv || Read(text, kConfigSection, kFormatKey)) {
+    Write(text, kConfigSection, kFormatKey, InfoOf(choices.format).key);
+  }
   const std::string after = Encode(text);
   if (after == before) return true;
   return ReplaceFileBytes(iniFile, after);
@@ -447,7 +516,12 @@ HostSettings ReadHostSettings(const std::filesystem::path& iniFile) {
     if (const auto base = url::NormalizeBaseUrl(*value)) settings.baseUrls[carrier.key] = *base;
   }
   const std::string caFile = Read(text, kHostsSection, kCaFileKey).value_or("");
-  if (!caFile.empty()) settings.caFile = iniFile.parent_path() / std::filesystem::path(caFile);
+  // A name in UTF-8 (or from a UTF-16 file); else one in the system's own code page.
+  if (!caFile.empty()) {
+    settings.caFile = iniFile.parent_path() / (codepage::IsUtf8(caFile)
+                                                   ? PathFromUtf8(caFile)
+                                                   : std::filesystem::path(caFile));
+  }
   return settings;
 }
 

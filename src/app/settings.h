@@ -3,6 +3,8 @@
 //   [Config]
 //   SelShop=1                                        carrier: 0 docomo, 1 au, 2 SoftBank
 //   SelArea=0000000000001000000000000010000000000000000  one "1" or "0" per prefecture
+//   OutputFormat=geojson                             the format chosen last: csv (when
+//                                                    missing or unknown), csv-utf8, geojson
 //
 //   [Hosts]                                          optional, only ever read
 //   Au=http://127.0.0.1:8080                         a carrier's base address
@@ -15,8 +17,9 @@
 // skipped, whatever bytes they hold. The text is taken byte for byte, whatever its code page; a file that begins with the
 // UTF-16 little-endian byte order mark is read and written as UTF-16.
 //
-// The window writes only SelShop and SelArea; every other line and byte of the file
-// stays as it is, line breaks included.
+// The window writes only SelShop, SelArea and OutputFormat, the last one only once a
+// format other than csv has been chosen; every other line and byte of the file stays as
+// it is, line breaks included.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +27,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "run/output_format.h"
 
 namespace corvane::app {
 
@@ -40,22 +45,25 @@ inline constexpr char kSettingsDirVariable[] = "CORVANE_SETTINGS_DIR";
 // (see SettingsFolderBeside).
 std::filesystem::path SettingsFolder();
 
-// `programFolder` when it can be written; otherwise $XDG_CONFIG_HOME/corvane, or
-// ~/.config/corvane when XDG_CONFIG_HOME is unset or empty, created when missing.
+// `programFolder` when it can be written; otherwise the user's own folder, created when
+// missing: on Linux $XDG_CONFIG_HOME/corvane, or ~/.config/corvane when XDG_CONFIG_HOME
+// is unset or empty; on Windows %APPDATA%\Corvane.
 std::filesystem::path SettingsFolderBeside(const std::filesystem::path& programFolder);
 
 // The choices as they stand in the section Config.
 struct SavedChoices {
   long carrier = 0;         // SelShop: the carrier's position; 0 when missing or not a number
   std::string prefectures;  // SelArea: "1" or "0" per prefecture; empty when missing
+  OutputFormat format = OutputFormat::Csv;  // OutputFormat: csv when missing or unknown
 };
 
 // Nothing when the file does not exist or cannot be read (not a regular file, larger
 // than 16 MiB).
 std::optional<SavedChoices> ReadChoices(const std::filesystem::path& iniFile);
 
-// Writes SelShop and SelArea into the section Config and keeps everything else in the
-// file; the file is replaced in one step. False when the file could not be written, or
+// Writes SelShop and SelArea into the section Config, and OutputFormat when the file
+// has it or the format is not csv, and keeps everything else in the file; the file is
+// replaced in one step. False when the file could not be written, or
 // exists but could not be read (it is then left alone); nothing is reported to the user.
 bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choices);
 

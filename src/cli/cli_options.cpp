@@ -1,13 +1,16 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "carriers/carriers.h"
+#include "common/file_path.h"
 #include "common/text.h"
 #include "common/url.h"
+#include "run/output_format.h"
 
 namespace corvane::cli {
 
@@ -39,16 +42,20 @@ const Carrier* CarrierOfBaseUrlFlag(const std::string& flag) {
   return nullptr;
 }
 
-// "docomo, au or softbank".
-std::string CarrierKeyList() {
+// The keys of a list of carriers or formats joined by `separator`, the last two by
+// `last`: "docomo, au or softbank", "csv|csv-utf8|geojson".
+template <typename Entries>
+std::string KeyList(const Entries& entries, std::string_view separator = ", ",
+                    std::string_view last = " or ") {
   std::string list;
-  const auto carriers = Carriers();
-  for (std::size_t i = 0; i < carriers.size(); ++i) {
-    if (i > 0) list += i + 1 == carriers.size() ? " or " : ", ";
-    list += carriers[i].key;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) list += i + 1 == entries.size() ? last : separator;
+    list += entries[i].key;
   }
   return list;
 }
+
+std::string CarrierKeyList() { return KeyList(Carriers()); }
 
 // One option of the help: the option, its description from the 22nd column (on a line
 // of its own when the option is too long for that), and a note that follows on the
@@ -99,7 +106,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   const Carrier* carrier = nullptr;
   std::map<const Carrier*, std::string> baseUrls;
   bool havePrefectures = false;
-  bool haveOutput = false;
+  std::optional<std::filesystem::path> output;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     auto [flag, inlineValue] = SplitFlag(arguments[i]);
@@ -117,7 +124,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
 
     static const std::set<std::string> kValueFlags = {"--carrier", "--prefectures", "--output",
-                                                      "--pause-ms", "--retries", "--ca-file"};
+                                                      "--format", "--pause-ms", "--retries",
+                                                      "--ca-file"};
     const Carrier* urlCarrier = CarrierOfBaseUrlFlag(flag);
     if (!kValueFlags.contains(flag) && urlCarrier == nullptr) {
       return {std::nullopt, "unknown option '" + flag + "' (see --help)"};
@@ -147,8 +155,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       havePrefectures = true;
     } else if (flag == "--output") {
       if (value.empty()) return {std::nullopt, "--output needs a file name"};
-      options.request.outputFile = WithCsvExtension(value);
-      haveOutput = true;
+      output = PathFromUtf8(value);
+    } else if (flag == "--format") {
+      const auto format = FindOutputFormat(value);
+      if (!format) {
+        return {std::nullopt, "unknown format '" + value + "' (" + KeyList(OutputFormats()) + ")"};
+      }
+      options.request.format = *format;
     } else if (flag == "--pause-ms") {
       const auto milliseconds = ParseCount(value, 60'000);
       if (!milliseconds) return {std::nullopt, "--pause-ms takes a whole number from 0 to 60000"};
@@ -158,14 +171,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!retries) return {std::nullopt, "--retries takes a whole number from 0 to 10"};
       options.request.retries = static_cast<int>(*retries);
     } else if (flag == "--ca-file") {
-      options.request.download.caFile = value;
+      options.request.download.caFile = PathFromUtf8(value);
     }
   }
 
   if (carrier == nullptr) return {std::nullopt, "--carrier is required (see --help)"};
   if (!havePrefectures) return {std::nullopt, "--prefectures is required (see --help)"};
-  if (!haveOutput) return {std::nullopt, "--output is required (see --help)"};
+  if (!output) return {std::nullopt, "--output is required (see --help)"};
+  options.request.outputFile = WithExtension(*output, options.request.format);
   options.request.collector = &carrier->collector;
+  options.request.carrierKey = carrier->key;
   const auto base = baseUrls.find(carrier);
   options.request.baseUrl =
       base != baseUrls.end() ? base->second : std::string(carrier->collector.defaultBaseUrl);
@@ -186,19 +201,29 @@ const std::string& UsageText() {
                                    " service",
                                "(default " + std::string(carrier.collector.defaultBaseUrl) + ")");
     }
-    usage += " --prefectures LIST --output FILE\n                   [--pause-ms N] [--retries N]" + urlFlags +
-             "\n                   [--ca-file FILE] [--quiet]\n";
+    std::string formatOptions;
+    for (const OutputFormatInfo& format : OutputFormats()) {
+      formatOptions += OptionHelp("--format " + std::string(format.key), std::string(format.summary),
+                                  "(FILE" + std::string(format.extension) +
+                                      (format.format == OutputFormat::Csv ? "; the default)" : ")"));
+    }
+    usage += " --prefectures LIST --output FILE\n                   [--format " +
+             KeyList(OutputFormats(), "|", "|") + "] [--pause-ms N] [--retries N]\n                  " +
+             urlFlags + "\n                   [--ca-file FILE] [--quiet]\n"
+             "       corvane-cli compare OLD NEW [--output FILE]\n";
     return usage + R"(
-Collects the shop directory of one carrier for the chosen prefectures and saves it as
-a Shift-JIS CSV file, one line per shop, exactly as the Corvane window does.
+Collects the shop directory of one carrier for the chosen prefectures and saves it, one
+shop per line, as a Shift-JIS CSV file exactly as the Corvane window does, or in another
+format. "corvane-cli compare" tells the shops added, removed and changed between two
+such files (see corvane-cli compare --help).
 
   --carrier C        )" + CarrierKeyList() + R"(
   --prefectures LIST comma-separated prefecture codes (13 or 01 to 47), names (東京都),
                      or all. Prefectures are collected in code order; one named twice
                      is collected once.
-  --output FILE      the CSV file; ".csv" is appended unless the name ends in .csv (any
-                     case). An existing file is replaced.
-  --pause-ms N       pause after each download, in milliseconds (default 300)
+  --output FILE      the file; the format's extension is appended unless the name ends
+                     in it (any case). An existing file is replaced.
+)" + formatOptions + R"(  --pause-ms N       pause after each download, in milliseconds (default 300)
   --retries N        further tries of a page after a failure that may pass (the
                      connection failed or broke, a time-out, HTTP 408, 429 or 5xx),
                      0 to 10 (default 2). The wait before a try is the pause doubled

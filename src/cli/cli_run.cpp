@@ -4,6 +4,8 @@
 #include <iomanip>
 #include <optional>
 
+#include "common/file_path.h"
+
 namespace corvane::cli {
 
 namespace {
@@ -105,7 +107,7 @@ int CliRun::Run(std::ostream& err, bool terminal) {
   }
 
   const RunOutcome& outcome = run.Outcome();
-  const std::string file = options_.request.outputFile.string();
+  const std::string file = Utf8FromPath(options_.request.outputFile);
   if (const std::string message = EndMessage(outcome, file); !message.empty()) {
     err << "corvane-cli: " << message << '\n';
   }

@@ -1,14 +1,70 @@
 // corvane-cli: the command-line front end of the collection run.
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
+#include <cstdio>
 #include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "cli/cli_compare.h"
 #include "cli/cli_run.h"
 
 namespace {
+
+#ifdef _WIN32
+// The arguments as UTF-8, from the wide command line: the narrow argv holds the ANSI code
+// page's form, which loses every character outside it.
+std::vector<std::string> Arguments(int, char**) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int k = 1; wide != nullptr && k < count; ++k) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, nullptr, 0, nullptr, nullptr);
+    std::string argument(size > 0 ? size - 1 : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide[k], -1, argument.data(), size, nullptr, nullptr);
+    arguments.push_back(std::move(argument));
+  }
+  LocalFree(wide);
+  return arguments;
+}
+
+bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+// Ctrl+C, Ctrl+Break and closing the console interrupt the run, which then finishes its
+// current shop and closes the file. Windows calls the handler on a thread of its own.
+class SignalWatcher {
+ public:
+  explicit SignalWatcher(corvane::cli::CliRun& run) {
+    run_ = &run;
+    SetConsoleCtrlHandler(Handle, TRUE);
+  }
+  ~SignalWatcher() {
+    SetConsoleCtrlHandler(Handle, FALSE);
+    run_ = nullptr;
+  }
+
+ private:
+  static BOOL WINAPI Handle(DWORD) {
+    if (run_ != nullptr) run_->Interrupt();
+    return TRUE;
+  }
+  static inline corvane::cli::CliRun* run_ = nullptr;
+};
+#else
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 // Waits for SIGINT or SIGTERM on a thread of its own and interrupts the run, which then
 // finishes its current shop and closes the file. SIGUSR1 from the destructor ends it.
@@ -34,12 +90,21 @@ class SignalWatcher {
   sigset_t signals_{};
   std::thread thread_;
 };
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace corvane::cli;
-  const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+#ifdef _WIN32
+  // Messages are UTF-8 on every system; the console shows them as such.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  const std::vector<std::string> arguments = Arguments(argc, argv);
+  if (!arguments.empty() && arguments.front() == "compare") {
+    return RunCompare({arguments.begin() + 1, arguments.end()}, std::cout, std::cerr);
+  }
+  const auto parsed = ParseCommandLine(arguments);
   if (!parsed.options) {
     std::cerr << "corvane-cli: " << parsed.error << '\n';
     return kExitUsage;
@@ -55,5 +120,5 @@ int main(int argc, char** argv) {
 
   CliRun run(*parsed.options);
   SignalWatcher watcher(run);
-  return run.Run(std::cerr, isatty(STDERR_FILENO) != 0);
+  return run.Run(std::cerr, StderrIsTerminal());
 }

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+
+#include "common/file_path.h"
 
 namespace corvane {
 
@@ -180,7 +183,7 @@ struct Downloader::Session {
     SetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     SetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.caFile.empty()) {
-      SetOption(curl, CURLOPT_CAINFO, options.caFile.string().c_str());
+      SetOption(curl, CURLOPT_CAINFO, Utf8FromPath(options.caFile).c_str());
     }
     SetOption(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
     // Less than one byte a second for the stall time ends the transfer.
@@ -214,8 +217,12 @@ struct Downloader::Session {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
     curl_off_t retryAfter = -1;
-    if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK) retryAfter = -1;
-    DownloadResult result{Outcome::Received, status, {}, {}, retryAfter > 0 ? retryAfter : -1};
+    if (curl_easy_getinfo(curl, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK || retryAfter <= 0) {
+      retryAfter = -1;
+    }
+    // A long has 32 bits on Windows.
+    retryAfter = std::min<curl_off_t>(retryAfter, std::numeric_limits<long>::max());
+    DownloadResult result{Outcome::Received, status, {}, {}, static_cast<long>(retryAfter)};
     if (code == CURLE_ABORTED_BY_CALLBACK) {
       result.outcome = Outcome::Aborted;
       result.error = "stopped";

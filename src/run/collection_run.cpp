@@ -68,7 +68,8 @@ void CollectionRun::CollectPrefectures() {
   for (const Column& column : collector.columns) {
     freshRow_.push_back(codepage::Sjis(column.initial));
   }
-  if (!file_.Open(request_.outputFile) || !file_.WriteLine(HeaderLine(collector.columns))) {
+  if (!file_.Open(request_.outputFile,
+                  ShopFormat{request_.format, &collector, request_.carrierKey})) {
     fileNotWritten_ = true;
     return;
   }
@@ -128,7 +129,7 @@ void CollectionRun::Report(const ShopProgress& progress) {
 
 // A line that cannot be written stops the run.
 void CollectionRun::WriteRow(const Row& row) {
-  if (!file_.WriteRaw(FormatRow(row))) {
+  if (!file_.Write(row)) {
     fileNotWritten_ = true;
     stopped_ = true;
     return;

@@ -1,4 +1,4 @@
-// One collection run: the CSV file, the prefecture loop over the carrier's collector,
+// One collection run: the output file, the prefecture loop over the carrier's collector,
 // the pages, the progress reports and the outcome. It owns no thread: the front end
 // decides where Run is called (the window on a thread of its own, the command line and
 // the tests on the calling thread).
@@ -15,9 +15,10 @@
 
 #include "common/download.h"
 #include "run/collector.h"
-#include "run/csv_file.h"
+#include "run/output_format.h"
 #include "run/prefectures.h"
 #include "run/run_observer.h"
+#include "run/shop_file.h"
 
 namespace corvane {
 
@@ -27,6 +28,8 @@ struct RunRequest {
   std::string baseUrl;                          // scheme://host[:port] of its service
   std::array<bool, kPrefectureCount> ticked{};  // index = prefecture code - 1
   std::filesystem::path outputFile;
+  OutputFormat format = OutputFormat::Csv;
+  std::string carrierKey;  // how a GeoJSON file names the carrier, e.g. "docomo"
   std::chrono::milliseconds pause{300};  // after each download the collector pauses for
   // Further tries of a page after a transient failure; 0 tries every page once.
   int retries = 2;
@@ -79,7 +82,7 @@ class CollectionRun : private PageSource {
   int pagesReceived_ = 0;
   int connectionFailuresInARow_ = 0;
   bool readInterrupted_ = false;  // the stop kept the current shop from being read in full
-  CsvFile file_;
+  ShopFile file_;
   Row freshRow_;  // the columns' initial values, code page 932
   std::unique_ptr<Downloader> downloader_;
 

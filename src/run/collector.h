@@ -4,7 +4,9 @@
 // knows its carrier: its name, its columns, its addresses and how to read its answers.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +63,13 @@ class ShopListing {
   virtual int ShopsWithoutEnd() const { return 0; }
 };
 
+// Where a shop stands on the map: the columns of its latitude and longitude, decimal
+// degrees (WGS 84) as the carrier gives them.
+struct MapPosition {
+  std::size_t latitude;
+  std::size_t longitude;
+};
+
 // A carrier as the run sees it: a description that each collector's folder gives once.
 struct Collector {
   // The carrier's shops as the status line names them, e.g. "ドコモショップ" (UTF-8).
@@ -73,6 +82,12 @@ struct Collector {
   // every later page and must not outlive it.
   std::unique_ptr<ShopListing> (*listShops)(const std::string& baseUrl, int prefecture,
                                             PageSource& pages);
+  // What some columns mean, by index into `columns`: the one that tells a shop from every
+  // other shop of the carrier, the shop's name, and its map position (none when the
+  // carrier gives no position).
+  std::size_t idColumn = 0;
+  std::size_t nameColumn = 0;
+  std::optional<MapPosition> position = std::nullopt;
 };
 
 }  // namespace corvane

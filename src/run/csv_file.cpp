@@ -1,6 +1,7 @@
 #include "run/csv_file.h"
 
 #include "common/codepage.h"
+#include "common/file_path.h"
 
 namespace corvane {
 
@@ -33,19 +34,6 @@ std::string FormatRow(const Row& row) {
   return line;
 }
 
-std::filesystem::path WithCsvExtension(const std::filesystem::path& chosen) {
-  const std::string name = chosen.string();
-  const auto separator = name.find_last_of('/');
-  const auto dot = name.find_last_of('.');
-  const bool hasExtension =
-      dot != std::string::npos && (separator == std::string::npos || dot > separator);
-  std::string extension = hasExtension ? name.substr(dot) : std::string();
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return extension == ".csv" ? chosen : std::filesystem::path(name + ".csv");
-}
-
 CsvFile::~CsvFile() { Discard(); }
 
 std::filesystem::path CsvFile::PartFile(const std::filesystem::path& path) {
@@ -60,11 +48,11 @@ bool CsvFile::Open(const std::filesystem::path& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = OpenFile(path, "wb");
     return file_ != nullptr;
   }
   path_ = path;
-  file_ = std::fopen(PartFile(path).c_str(), "wb");
+  file_ = OpenFile(PartFile(path), "wb");
   return file_ != nullptr;
 }
 

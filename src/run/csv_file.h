@@ -22,10 +22,6 @@ std::string HeaderLine(std::span<const Column> columns);
 // inside a field is stored as CR LF, like the one that ends the line.
 std::string FormatRow(const Row& row);
 
-// The name a CSV file is saved under: ".csv" is appended unless the name already ends
-// in an extension ".csv", in any case ("a" and "a.txt" become "a.csv" and "a.txt.csv").
-std::filesystem::path WithCsvExtension(const std::filesystem::path& chosen);
-
 // The CSV file of a run. Its lines go to a file beside it, "<name>.part", which Commit
 // moves into place in one step: a reader never sees half a file, and a run that ends
 // early, or a process that is killed, never damages the file it would replace. A target

@@ -64,11 +64,11 @@ std::string Services(const Shop& shop) {
 }  // namespace
 
 std::string AuStoreList(const ShopDirectory& directory, const Prefecture& prefecture) {
-  const int count = directory.ShopsPerPrefecture();
+  const int count = directory.ListedShops();
   std::string stores;
-  for (int number = 1; number <= count; ++number) {
+  for (int position = 1; position <= count; ++position) {
     if (!stores.empty()) stores += ',';
-    stores += ListEntry(directory.ShopAt(prefecture, number));
+    stores += ListEntry(directory.ListedShop(prefecture, position));
   }
   char code[12];
   std::snprintf(code, sizeof code, "%02d", prefecture.code);

@@ -103,14 +103,14 @@ std::string FacilityTable(const Shop& shop) {
 std::string DocomoShopList(const ShopDirectory& directory, const Prefecture& prefecture,
                            int page, int limit) {
   limit = std::clamp(limit, 0, kMaxLimit);
-  const int total = directory.ShopsPerPrefecture();
+  const int total = directory.ListedShops();
   std::string shops;
   if (page >= 1 && limit >= 1) {
     const long first = static_cast<long>(page - 1) * limit + 1;
     const long last = std::min<long>(total, first + limit - 1);
-    for (long number = first; number <= last; ++number) {
+    for (long position = first; position <= last; ++position) {
       if (!shops.empty()) shops += ',';
-      shops += ListEntry(directory.ShopAt(prefecture, static_cast<int>(number)));
+      shops += ListEntry(directory.ListedShop(prefecture, static_cast<int>(position)));
     }
   }
   return ShopList(total, page, limit, shops);

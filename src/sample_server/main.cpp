@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: corvane-sample-server [--port N] [--shops-per-prefecture N]
+constexpr const char* kUsage = R"(Usage: corvane-sample-server [--port N] [--shops-per-prefecture N] [--changed]
                             [--cert FILE --key FILE] [--access-log FILE]
 
 Serves docomo's, au's and SoftBank's shop-search interfaces on 127.0.0.1 with a
@@ -23,6 +23,9 @@ http://127.0.0.1:8080) on the first line of standard output. Ends on SIGINT or S
 
   --port N                  the port to listen on; 0 (the default) picks a free one
   --shops-per-prefecture N  shops in each of the 47 prefectures, 0 to 99999 (default 3)
+  --changed                 a later edition of the directory: in every prefecture shop 2
+                            has closed, shop 1 has moved (another address and map
+                            position) and shop N + 1 has opened after the last one
   --cert FILE, --key FILE   serve HTTPS with this certificate chain and key (PEM)
   --access-log FILE         append every request target ("/path?query") to FILE,
                             one per line
@@ -55,6 +58,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
     if (flag == "--help" || flag == "-h") {
       options.help = true;
       return options;
+    }
+    if (flag == "--changed") {
+      options.sample.edition = corvane::sample::Edition::Later;
+      continue;
     }
     if (i + 1 >= arguments.size()) {
       std::cerr << "corvane-sample-server: " << flag << " needs a value (see --help)\n";
@@ -119,7 +126,11 @@ int main(int argc, char** argv) {
     server.Start(options->port);
     std::cout << server.BaseUrl() << std::endl;
     std::cerr << "corvane-sample-server: " << options->sample.shopsPerPrefecture
-              << " shops per prefecture for docomo, au and SoftBank; Ctrl+C ends\n";
+              << " shops per prefecture for docomo, au and SoftBank"
+              << (options->sample.edition == corvane::sample::Edition::Later
+                      ? ", some opened, closed and moved"
+                      : "")
+              << "; Ctrl+C ends\n";
     int received = 0;
     sigwait(&endSignals, &received);
     server.Stop();

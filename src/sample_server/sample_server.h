@@ -16,6 +16,7 @@ namespace corvane::sample {
 
 struct SampleOptions {
   int shopsPerPrefecture = 3;
+  Edition edition = Edition::First;
   std::optional<serve::TlsFiles> tls;  // HTTPS with these, plain HTTP without
   std::filesystem::path accessLog;     // every request target appended; empty: none
 };

@@ -166,6 +166,28 @@ std::uint32_t DrawFeatures(Draws& draws, int parkingSpaces) {
   return features;
 }
 
+// A street address in the shop's town: the postal code of its block, the block and
+// house numbers, and a building on three shops of five.
+void DrawAddress(Shop& shop, std::string_view town, int townIndex, Draws& draws) {
+  const int block = 1 + draws.Below(9);
+  char postal[32];
+  std::snprintf(postal, sizeof postal, "-%02d%02d", townIndex + 1, block);
+  shop.postalCode = std::string(shop.prefecture.postalArea) + postal;
+  shop.street = std::string(town) + FullWidthNumber(block) + "－" +
+                FullWidthNumber(1 + draws.Below(30)) + "－" + FullWidthNumber(1 + draws.Below(20));
+  shop.building.clear();
+  if (draws.Chance(60)) {
+    shop.building =
+        std::string(town) + std::string(draws.Pick(kBuildings)) + std::string(draws.Pick(kFloors));
+  }
+}
+
+// The shops that the later edition has moved, closed, and opened after the last one.
+constexpr int kMovedShop = 1;
+constexpr int kClosedShop = 2;
+// Where a moved shop is now is drawn from a sequence of its own, seeded as no shop is.
+constexpr int kMovedSeed = kMaxShopsPerPrefecture + 1;
+
 std::string SevenDigitId(int prefecture, int number) {
   char id[32];
   std::snprintf(id, sizeof id, "%02d%05d", prefecture % 100, number % 100'000);
@@ -195,7 +217,8 @@ std::string FullWidthNumber(int number) {
   return text;
 }
 
-ShopDirectory::ShopDirectory(int shopsPerPrefecture) : shopsPerPrefecture_(shopsPerPrefecture) {
+ShopDirectory::ShopDirectory(int shopsPerPrefecture, Edition edition)
+    : shopsPerPrefecture_(shopsPerPrefecture), edition_(edition) {
   if (shopsPerPrefecture < 0 || shopsPerPrefecture > kMaxShopsPerPrefecture) {
     throw std::invalid_argument("shops per prefecture must be 0 to " +
                                 std::to_string(kMaxShopsPerPrefecture));
@@ -219,17 +242,8 @@ Shop ShopDirectory::ShopAt(const Prefecture& prefecture, int number) const {
     shop.placeKana += FullWidthNumber(round + 1) + "ゴウ";
   }
 
-  const int block = 1 + draws.Below(9);
-  char postal[32];
-  std::snprintf(postal, sizeof postal, "-%02d%02d", townIndex + 1, block);
-  shop.postalCode = std::string(prefecture.postalArea) + postal;
   shop.region = std::string(prefecture.name) + std::string(prefecture.city);
-  shop.street = std::string(town.name) + FullWidthNumber(block) + "－" +
-                FullWidthNumber(1 + draws.Below(30)) + "－" + FullWidthNumber(1 + draws.Below(20));
-  if (draws.Chance(60)) {
-    shop.building =
-        std::string(town.name) + std::string(draws.Pick(kBuildings)) + std::string(draws.Pick(kFloors));
-  }
+  DrawAddress(shop, town.name, townIndex, draws);
 
   shop.telephone = Telephone(draws, prefecture.areaCode);
   shop.freeCall = "0120-" + draws.Digits(3) + "-" + draws.Digits(3);
@@ -260,7 +274,31 @@ Shop ShopDirectory::ShopAt(const Prefecture& prefecture, int number) const {
   std::snprintf(updated, sizeof updated, "2024-%02d-%02d %02d:%02d:00", 1 + draws.Below(12),
                 1 + draws.Below(28), 9 + draws.Below(10), 15 * draws.Below(4));
   shop.updated = updated;
+
+  if (edition_ == Edition::Later && number == kMovedShop && number <= shopsPerPrefecture_) {
+    Draws moved(prefecture.code, kMovedSeed);
+    DrawAddress(shop, town.name, townIndex, moved);
+    shop.latitude = Coordinate(prefecture.latitude, moved);
+    shop.longitude = Coordinate(prefecture.longitude, moved);
+  }
   return shop;
+}
+
+int ShopDirectory::LastNumber() const {
+  const bool opens = edition_ == Edition::Later && shopsPerPrefecture_ < kMaxShopsPerPrefecture;
+  return opens ? shopsPerPrefecture_ + 1 : shopsPerPrefecture_;
+}
+
+bool ShopDirectory::Closed(int number) const {
+  return edition_ == Edition::Later && number == kClosedShop && number <= shopsPerPrefecture_;
+}
+
+int ShopDirectory::ListedShops() const { return LastNumber() - (Closed(kClosedShop) ? 1 : 0); }
+
+// The list skips the closed shop.
+Shop ShopDirectory::ListedShop(const Prefecture& prefecture, int position) const {
+  const int number = Closed(kClosedShop) && position >= kClosedShop ? position + 1 : position;
+  return ShopAt(prefecture, number);
 }
 
 std::optional<Shop> ShopDirectory::FindShop(std::string_view id) const {
@@ -273,7 +311,7 @@ std::optional<Shop> ShopDirectory::FindShop(std::string_view id) const {
     return std::nullopt;
   }
   const auto found = PrefectureOfCode(prefecture);
-  if (!found || number < 1 || number > shopsPerPrefecture_) return std::nullopt;
+  if (!found || number < 1 || number > LastNumber() || Closed(number)) return std::nullopt;
   return ShopAt(*found, number);
 }
 

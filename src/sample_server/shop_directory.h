@@ -1,6 +1,8 @@
 // The sample shop directory: a configurable number of shops in each of the 47
 // prefectures, generated from the prefecture and the shop's number alone, so that every
-// run and every process sees the same shops without holding them all in memory.
+// run and every process sees the same shops without holding them all in memory. A later
+// edition of the same directory has a few shops opened, closed and moved, the same ones
+// every time.
 //
 // All text is UTF-8. Addresses are written the way shop directories write them, with
 // full-width digits and dashes; the carriers' answers (carrier_answers.h) decide how a
@@ -87,20 +89,33 @@ struct Shop {
   bool Has(Feature feature) const { return (features & feature) != 0; }
 };
 
+// Which edition of the directory is served. In the later one, in every prefecture, shop
+// 2 has closed, shop 1 has moved within its town (another street address, building,
+// postal code and map position) and shop N + 1 has opened after the last one, N being
+// the shops per prefecture; as far as there are such shops and room for the new one.
+enum class Edition { First, Later };
+
 class ShopDirectory {
  public:
   // Throws std::invalid_argument outside 0 to kMaxShopsPerPrefecture.
-  explicit ShopDirectory(int shopsPerPrefecture);
+  explicit ShopDirectory(int shopsPerPrefecture, Edition edition = Edition::First);
 
-  int ShopsPerPrefecture() const { return shopsPerPrefecture_; }
-
-  // Shop `number` (1 to ShopsPerPrefecture()) of `prefecture`.
-  Shop ShopAt(const Prefecture& prefecture, int number) const;
+  // The shops each prefecture lists, in the order of their numbers.
+  int ListedShops() const;
+  // The shop at `position` (1 to ListedShops()) of a prefecture's list.
+  Shop ListedShop(const Prefecture& prefecture, int position) const;
   // The shop with a seven-digit id such as "1300042"; none when no shop has it.
   std::optional<Shop> FindShop(std::string_view id) const;
 
  private:
+  // Shop `number` of `prefecture`, which the edition has.
+  Shop ShopAt(const Prefecture& prefecture, int number) const;
+  // The highest shop number, and whether the edition has closed shop `number`.
+  int LastNumber() const;
+  bool Closed(int number) const;
+
   int shopsPerPrefecture_;
+  Edition edition_;
 };
 
 // A number in full-width digits: 12 gives "１２".

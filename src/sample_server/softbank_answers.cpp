@@ -116,12 +116,12 @@ std::string DetailTable(const Shop& shop) {
 
 std::string SoftBankSearch(const ShopDirectory& directory,
                            const std::optional<Prefecture>& prefecture, int results) {
-  const int found = prefecture ? directory.ShopsPerPrefecture() : 0;
+  const int found = prefecture ? directory.ListedShops() : 0;
   const int listed = std::clamp(results, 0, found);
   std::string items;
-  for (int number = 1; number <= listed; ++number) {
+  for (int position = 1; position <= listed; ++position) {
     if (!items.empty()) items += ',';
-    items += SearchEntry(directory.ShopAt(*prefecture, number));
+    items += SearchEntry(directory.ListedShop(*prefecture, position));
   }
   return JsonObject(Escaping::Ascii)
       .Text("status", "OK")

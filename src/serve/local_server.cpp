@@ -36,6 +36,9 @@ void IgnoreBrokenPipes() {
 
 std::unique_ptr<httplib::Server> MakeServer(const std::optional<TlsFiles>& tls) {
   if (!tls) return std::make_unique<httplib::Server>();
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+  throw std::runtime_error("this build serves plain HTTP only");
+#else
   auto server = std::make_unique<httplib::SSLServer>(tls->certificate.string().c_str(),
                                                      tls->privateKey.string().c_str());
   if (!server->is_valid()) {
@@ -43,6 +46,7 @@ std::unique_ptr<httplib::Server> MakeServer(const std::optional<TlsFiles>& tls) 
                              " with the key " + tls->privateKey.string());
   }
   return server;
+#endif
 }
 
 }  // namespace

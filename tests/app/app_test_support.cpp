@@ -1,7 +1,5 @@
 #include "app_test_support.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,9 +28,12 @@ int FakeDialogs::MessageBox(const wxString& text, const wxString& caption, long 
   return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
 }
 
-std::optional<std::filesystem::path> FakeDialogs::AskSaveFile(const wxString& defaultName) {
+std::optional<SaveChoice> FakeDialogs::AskSaveFile(const wxString& defaultName,
+                                                  OutputFormat format) {
   offeredNames.push_back(defaultName);
-  return saveAnswer;
+  offeredFormats.push_back(format);
+  if (!saveAnswer) return std::nullopt;
+  return SaveChoice{*saveAnswer, saveFormat.value_or(format)};
 }
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {
@@ -198,18 +199,6 @@ FakeAuService::FakeAuService(std::vector<std::string> shopNumbers,
 int FakeAuService::Requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
-}
-
-int ClosedPort() {
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-  close(sock);
-  return ntohs(address.sin_port);
 }
 
 void WriteIni(const std::filesystem::path& folder, const std::string& configLines,

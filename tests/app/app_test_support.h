@@ -51,7 +51,7 @@ class FakeDialogs : public UserDialogs {
   using Answer = std::function<int(const ShownMessage&)>;
 
   int MessageBox(const wxString& text, const wxString& caption, long style) override;
-  std::optional<std::filesystem::path> AskSaveFile(const wxString& defaultName) override;
+  std::optional<SaveChoice> AskSaveFile(const wxString& defaultName, OutputFormat format) override;
   void OpenFile(const std::filesystem::path& file) override { opened.push_back(file); }
 
   void AnswerNext(int answer) {
@@ -62,6 +62,8 @@ class FakeDialogs : public UserDialogs {
   std::vector<ShownMessage> messages;
   std::optional<std::filesystem::path> saveAnswer;  // nothing: the dialog is cancelled
   std::vector<wxString> offeredNames;               // default names of the save dialog
+  std::optional<OutputFormat> saveFormat;  // the file type chosen; nothing: the one offered
+  std::vector<OutputFormat> offeredFormats;  // file types the save dialog offered first
   std::vector<std::filesystem::path> opened;
 };
 
@@ -139,8 +141,6 @@ inline std::string Utf16File(std::u16string_view text) {
 }
 
 // A port on 127.0.0.1 where nothing listens.
-int ClosedPort();
-
 // Writes qmr.ini: the given [Config] lines (none when empty) and a [Hosts] section that
 // sends every carrier to `baseUrl`, with `extraHosts` lines after it.
 void WriteIni(const std::filesystem::path& folder, const std::string& configLines,

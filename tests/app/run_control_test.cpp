@@ -3,6 +3,7 @@
 #include "app_test_support.h"
 #include "carriers/carriers.h"
 #include "run/csv_file.h"
+#include "support/local_network.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(RunControl, FileThatCannotBeWrittenIsReportedInsteadOfACompletion) {
 }
 
 TEST_F(RunControl, UnreachableSiteIsReported) {
-  WriteIni(settings.Path(), "", "http://127.0.0.1:" + std::to_string(ClosedPort()));
+  WriteIni(settings.Path(), "", "http://127.0.0.1:" + std::to_string(corvane::testing::UnusedPort()));
   OpenWindow();
   RunToEnd(files / "out.csv");
   ExpectOneMessage("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。",

@@ -9,59 +9,38 @@ namespace corvane::app::testing {
 namespace {
 
 using corvane::testing::ReadBytes;
+using corvane::testing::ScopedEnvironment;
 using corvane::testing::WriteBytes;
 using namespace std::string_literals;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(SettingsFolder, IsTheProgramsFolderWhenItCanBeWritten) {
   TempDir program;
   EXPECT_EQ(SettingsFolderBeside(program.Path()), program.Path());
 }
 
+#ifndef _WIN32
 TEST(SettingsFolder, FallsBackToTheUsersConfigurationFolderAndMakesIt) {
   TempDir home;
   const std::filesystem::path unwritable = home / "no-such-program-folder";
   {
-    ScopedEnv xdg("XDG_CONFIG_HOME", (home / "xdg").c_str());
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", (home / "xdg").c_str());
     const auto folder = SettingsFolderBeside(unwritable);
     EXPECT_EQ(folder, home / "xdg" / "corvane");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
   }
   for (const char* emptyOrUnset : {"", static_cast<const char*>(nullptr)}) {
-    ScopedEnv homeVariable("HOME", home.Path().c_str());
-    ScopedEnv xdg("XDG_CONFIG_HOME", emptyOrUnset);
+    ScopedEnvironment homeVariable("HOME", home.Path().c_str());
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", emptyOrUnset);
     const auto folder = SettingsFolderBeside(unwritable);
     EXPECT_EQ(folder, home / ".config" / "corvane");
     EXPECT_TRUE(std::filesystem::is_directory(folder));
   }
 }
+#endif
 
 TEST(SettingsFolder, CanBeNamedByTheEnvironment) {
   TempDir chosen;
-  ScopedEnv variable(kSettingsDirVariable, chosen.Path().c_str());
+  ScopedEnvironment variable(kSettingsDirVariable, chosen.Path().string().c_str());
   EXPECT_EQ(SettingsFolder(), chosen.Path());
 }
 

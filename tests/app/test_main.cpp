@@ -1,4 +1,6 @@
 // The window tests run in a real wx application on a (virtual) display.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -8,6 +10,8 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // GTK's file dialog keeps its settings in memory, not in the user's dconf database.
+  setenv("GSETTINGS_BACKEND", "memory", 0);
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "test_app: no display (run it under xvfb-run)\n");

@@ -39,6 +39,9 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
       {With({"--au-url", "http://user@h"}), "--au-url takes"},
       {With({"--fast"}), "unknown option '--fast'"},
       {With({"--pause-ms"}), "--pause-ms needs a value"},
+      {With({"--format", "kml"}), "unknown format 'kml' (csv, csv-utf8 or geojson)"},
+      {With({"--format="}), "unknown format ''"},
+      {With({"--format"}), "--format needs a value"},
   };
   for (const auto& c : cases) {
     const auto parsed = ParseCommandLine(c.arguments);
@@ -81,6 +84,31 @@ TEST(CliOptions, AllTicksEveryPrefectureAndDefaultsAreTheWindows) {
   EXPECT_FALSE(parsed.options->quiet);
 }
 
+// The format decides the extension wherever --format stands, and a GeoJSON file names
+// the carrier.
+TEST(CliOptions, TheFormatDecidesTheFilesExtension) {
+  const struct {
+    std::vector<std::string> arguments;
+    OutputFormat format;
+    const char* file;
+  } cases[] = {
+      {{"--output", "shops"}, OutputFormat::Csv, "shops.csv"},
+      {{"--output", "shops", "--format", "csv-utf8"}, OutputFormat::CsvUtf8, "shops.csv"},
+      {{"--format=GeoJSON", "--output", "shops"}, OutputFormat::GeoJson, "shops.geojson"},
+      {{"--output", "shops.csv", "--format", "geojson"}, OutputFormat::GeoJson, "shops.csv.geojson"},
+      {{"--output", "map.GEOJSON", "--format", "geojson"}, OutputFormat::GeoJson, "map.GEOJSON"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--carrier", "softbank", "--prefectures", "13"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto parsed = ParseCommandLine(arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->request.format, c.format) << c.file;
+    EXPECT_EQ(parsed.options->request.outputFile, c.file);
+    EXPECT_EQ(parsed.options->request.carrierKey, "softbank");
+  }
+}
+
 // Only the chosen carrier's base address is used; another carrier's may be given too.
 TEST(CliOptions, EachCarrierHasItsOwnBaseAddressOption) {
   const auto parsed = ParseCommandLine(
@@ -91,7 +119,9 @@ TEST(CliOptions, EachCarrierHasItsOwnBaseAddressOption) {
 }
 
 TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {
-  for (const char* word : {"--carrier", "--prefectures", "--output", "--pause-ms", "--retries", "--docomo-url",
+  for (const char* word : {"--carrier", "--prefectures", "--output", "--format csv ",
+                           "--format csv-utf8 ", "--format geojson ", "compare OLD NEW",
+                           "--pause-ms", "--retries", "--docomo-url",
                            "--au-url", "--softbank-url", "--quiet", "--help", "--version",
                            "--ca-file", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ",
                            "\n  5 ", "\n  6 ", "\n  130 "}) {

@@ -1,12 +1,12 @@
 // corvane-cli run as a process: its output channels, its exit statuses and signals.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "carriers/carriers.h"
@@ -15,11 +15,11 @@
 #include "support/cli_process.h"
 #include "support/test_support.h"
 
-
 namespace corvane::cli {
 namespace {
 
 using corvane::testing::ReadBytes;
+using corvane::testing::ScopedEnvironment;
 using corvane::testing::TempDir;
 
 std::string DocomoHeader() { return HeaderLine(FindCarrier("docomo")->collector.columns); }
@@ -51,21 +51,23 @@ TEST(CliProcess, AnUnreachableCarrierEndsWithStatus3AndTheHeaderLineOnly) {
   for (const char* temporaryFolder : {"", "/nonexistent/corvane-tmp"}) {
     SCOPED_TRACE(temporaryFolder);
     TempDir folder;
-    const std::string savedTmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    if (*temporaryFolder != '\0') setenv("TMPDIR", temporaryFolder, 1);
-    CliProcess run({"--carrier", "docomo", "--prefectures", "13", "--output",
-                    (folder / "x.csv").string(), "--docomo-url", "http://127.0.0.1:9"},
-                   folder);
-    if (savedTmpdir.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    std::optional<CliProcess> started;
+    {
+      ScopedEnvironment environment;
+      if (*temporaryFolder != '\0') environment.Set("TMPDIR", temporaryFolder);
+      started.emplace(std::vector<std::string>{"--carrier", "docomo", "--prefectures", "13",
+                                               "--output", (folder / "x.csv").string(),
+                                               "--docomo-url", "http://127.0.0.1:9"},
+                      folder);
     }
+    CliProcess& run = *started;
     EXPECT_EQ(run.Wait(), kExitUnreachable) << run.Err();
     EXPECT_EQ(ReadBytes(folder / "x.csv"), DocomoHeader() + "\r\n");
   }
 }
 
+// Windows has no signals: Ctrl+C reaches a console program as a console event.
+#ifndef _WIN32
 TEST(CliProcess, SigtermEndsTheRunWithStatus130AndKeepsTheFile) {
   std::mutex mutex;
   std::condition_variable changed;
@@ -106,6 +108,7 @@ TEST(CliProcess, SigtermEndsTheRunWithStatus130AndKeepsTheFile) {
     EXPECT_NE(run.Err().find("(interrupted)"), std::string::npos) << run.Err();
   }
 }
+#endif
 
 }  // namespace
 }  // namespace corvane::cli

@@ -1,10 +1,5 @@
 #include "common/download.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/local_network.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -40,6 +36,11 @@ namespace {
 using namespace std::chrono_literals;
 using serve::LocalServer;
 using testing::Certificates;
+using testing::kServersSpeakTls;
+using testing::ScopedEnvironment;
+using testing::SilentListener;
+using testing::TlsModes;
+using testing::UnusedPort;
 using Outcome = DownloadResult::Outcome;
 
 // Bytes 0, 1, ..., 250, 0, 1, ...: zero bytes all through the body, at places that
@@ -49,60 +50,6 @@ std::string Pattern(std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251);
   return bytes;
 }
-
-// A port on 127.0.0.1 where nothing listens.
-int UnusedPort() {
-  LocalServer probe;
-  probe.Start();
-  return probe.Port();
-}
-
-// Takes connections into its queue and never reads or answers them.
-class SilentListener {
- public:
-  SilentListener() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(socket_, 8) != 0 ||
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("no silent listener");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentListener() { ::close(socket_); }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  int Port() const { return port_; }
-
- private:
-  int socket_;
-  int port_ = 0;
-};
-
-// Sets environment variables for one scope and puts the old values back.
-class ScopedEnvironment {
- public:
-  void Set(const std::string& name, const char* value) {
-    if (!saved_.contains(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      ::setenv(name.c_str(), value, 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) Set(name, value ? value->c_str() : nullptr);
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 struct SeenRequest {
   std::string path;
@@ -136,15 +83,19 @@ class DownloadTest : public ::testing::Test {
   DownloadTest() {
     options_.caFile = Certificates().caFile;
     AddRoutes(http_.Routes());
-    AddRoutes(https_.Routes());
     http_.Start();
-    https_.Start();
+    if (kServersSpeakTls) {
+      https_.emplace(Certificates().server);
+      AddRoutes(https_->Routes());
+      https_->Start();
+    }
   }
 
   // Handlers that are still waiting give up before the servers stop.
   void TearDown() override { release_ = true; }
 
-  const LocalServer& Server(bool tls) const { return tls ? https_ : http_; }
+  // Server(true) only where the servers speak TLS.
+  const LocalServer& Server(bool tls) const { return tls ? *https_ : http_; }
 
   std::vector<SeenRequest> Seen() {
     std::lock_guard lock(mutex_);
@@ -223,7 +174,7 @@ class DownloadTest : public ::testing::Test {
   std::mutex mutex_;
   std::vector<SeenRequest> seen_;
   LocalServer http_;
-  LocalServer https_{Certificates().server};
+  std::optional<LocalServer> https_;
 };
 
 TEST(AgentGeneratorTest, FreshGeneratorDrawsTheFixedSequence) {
@@ -260,7 +211,7 @@ TEST(DownloadResultTest, TellsPageFailuresAndUnreachableServices) {
 
 // Whatever the status, every byte of the body arrives.
 TEST_F(DownloadTest, ReceivesEveryByteOfTheBody) {
-  for (bool tls : {false, true}) {
+  for (bool tls : TlsModes()) {
     for (std::size_t i = 0; i < BodyCases().size(); ++i) {
       const BodyCase& body = BodyCases()[i];
       SCOPED_TRACE(std::string(body.name) + (tls ? " over HTTPS" : " over HTTP"));
@@ -274,6 +225,7 @@ TEST_F(DownloadTest, ReceivesEveryByteOfTheBody) {
 }
 
 TEST_F(DownloadTest, ChecksTheServerCertificate) {
+  if (!kServersSpeakTls) GTEST_SKIP() << "the servers of this build speak plain HTTP only";
   struct Case {
     const char* name;
     const serve::TlsFiles& certificate;
@@ -325,7 +277,7 @@ TEST_F(DownloadTest, UnreachableAddressGivesNoBody) {
 
 // A body cut off part-way is never taken for the whole.
 TEST_F(DownloadTest, TransferCutPartWayGivesNoBody) {
-  for (bool tls : {false, true}) {
+  for (bool tls : TlsModes()) {
     for (const char* path : {"/cut/length", "/cut/chunked"}) {
       SCOPED_TRACE(std::string(path) + (tls ? " over HTTPS" : " over HTTP"));
       const auto result = Download(Server(tls).BaseUrl() + path, options_);
@@ -344,13 +296,16 @@ TEST_F(DownloadTest, TimeOutsEndAStalledTransfer) {
     std::string url;
     Outcome expected;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"TLS handshake never answered",
        "https://127.0.0.1:" + std::to_string(silent.Port()) + "/page", Outcome::Unreachable},
       {"request never answered", "http://127.0.0.1:" + std::to_string(silent.Port()) + "/page",
        Outcome::TransferFailed},
-      {"body stops part-way", Server(true).BaseUrl() + "/stall", Outcome::TransferFailed},
   };
+  for (bool tls : TlsModes()) {
+    cases.push_back({tls ? "body stops part-way over HTTPS" : "body stops part-way over HTTP",
+                     Server(tls).BaseUrl() + "/stall", Outcome::TransferFailed});
+  }
   DownloadOptions options = options_;
   options.connectTimeoutSeconds = 1;
   options.stallTimeoutSeconds = 1;
@@ -365,11 +320,10 @@ TEST_F(DownloadTest, TimeOutsEndAStalledTransfer) {
 // The slow answers would take 30 s; the stop request comes after 200 ms.
 TEST_F(DownloadTest, StopRequestAbortsTransferInFlight) {
   SilentListener silent;
-  const std::string urls[] = {
-      Server(false).BaseUrl() + "/slow",
-      Server(true).BaseUrl() + "/slow",
+  std::vector<std::string> urls = {
       "https://127.0.0.1:" + std::to_string(silent.Port()) + "/page",
   };
+  for (bool tls : TlsModes()) urls.push_back(Server(tls).BaseUrl() + "/slow");
   for (const std::string& url : urls) {
     SCOPED_TRACE(url);
     DownloadOptions options = options_;
@@ -400,6 +354,7 @@ TEST_F(DownloadTest, FollowsRedirectsButNeverDownToHttp) {
       {"down from HTTPS to HTTP", true, "/away/http", Outcome::Unreachable, 1},
   };
   for (const Case& c : cases) {
+    if (!kServersSpeakTls && (c.tls || std::string_view(c.path).ends_with("https"))) continue;
     SCOPED_TRACE(c.name);
     ForgetSeen();
     const auto result = Download(Server(c.tls).BaseUrl() + c.path, options_);
@@ -422,7 +377,7 @@ TEST_F(DownloadTest, IgnoresProxyNamedByEnvironment) {
   }
   environment.Set("no_proxy", nullptr);
   environment.Set("NO_PROXY", nullptr);
-  for (bool tls : {false, true}) {
+  for (bool tls : TlsModes()) {
     SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
     const auto result = Download(Server(tls).BaseUrl() + "/page?n=1", options_);
     EXPECT_EQ(result.outcome, Outcome::Received) << result.error;
@@ -432,7 +387,7 @@ TEST_F(DownloadTest, IgnoresProxyNamedByEnvironment) {
 
 // One session keeps its connection; the server sees the requests in the order made.
 TEST_F(DownloadTest, DownloaderReusesOneConnection) {
-  for (bool tls : {false, true}) {
+  for (bool tls : TlsModes()) {
     SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
     ForgetSeen();
     {
@@ -458,7 +413,7 @@ TEST_F(DownloadTest, EachRequestSendsTheNextAgentOfTheSequence) {
   constexpr int kDownloads = 20;
   Downloader downloader(options_);
   for (int i = 0; i < kDownloads; ++i) {
-    ASSERT_TRUE(downloader.Download(Server(i % 2 == 1).BaseUrl() + "/page").Received());
+    ASSERT_TRUE(downloader.Download(Server(kServersSpeakTls && i % 2 == 1).BaseUrl() + "/page").Received());
   }
 
   std::vector<int> sent;

@@ -11,6 +11,7 @@ namespace corvane::serve {
 namespace {
 
 using testing::Certificates;
+using testing::kServersSpeakTls;
 
 TEST(LocalServerTest, RefusesTlsFilesItCannotUse) {
   const auto missing = Certificates().caFile.parent_path() / "missing.pem";
@@ -45,6 +46,7 @@ TEST(LocalServerTest, ServesOnTheGivenPortOnceStarted) {
     port = probe.Port();
   }
   for (bool tls : {false, true}) {
+    if (tls && !kServersSpeakTls) continue;
     SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
     LocalServer server(tls ? std::optional(Certificates().server) : std::nullopt);
     server.Routes().Get("/", [](const httplib::Request&, httplib::Response& res) {
@@ -55,7 +57,9 @@ TEST(LocalServerTest, ServesOnTheGivenPortOnceStarted) {
               std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port));
 
     httplib::Client client(server.BaseUrl());
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     client.set_ca_cert_path(Certificates().caFile.string().c_str());
+#endif
     const auto answer = client.Get("/");
     ASSERT_TRUE(answer) << httplib::to_string(answer.error());
     EXPECT_EQ(answer->body, "hello");

@@ -8,6 +8,7 @@
 
 #include "faults/fault_support.h"
 #include "run/csv_file.h"
+#include "support/other_readers.h"
 
 namespace corvane::faults {
 namespace {
@@ -82,6 +83,40 @@ TEST(Stop, SignalWhileAShopIsReadLeavesThatShopOut) {
               std::string::npos)
         << run.Err();
     EXPECT_NE(run.Err().find(" (interrupted)\n"), std::string::npos) << run.Err();
+  }
+}
+
+// Every format of a run interrupted while shop 2 is read is a whole file of shop 1, as
+// readers that are not Corvane's read it: the GeoJSON file as GDAL's ogrinfo, the UTF-8
+// CSV file as Python's csv module.
+TEST(Stop, EveryFormatIsAWholeFileAfterASignal) {
+  for (const char* format : {"geojson", "csv-utf8"}) {
+    SCOPED_TRACE(format);
+    FaultyService service;
+    service.Front().On(ShopTarget("docomo", 2), StallsMidBody(0.5));
+    TempDir folder;
+    CliProcess run({"--carrier", "docomo", "--prefectures", "13", "--output",
+                    (folder / "out").string(), "--format", format, "--docomo-url",
+                    service.BaseUrl(), "--pause-ms", "0"},
+                   folder);
+    ASSERT_TRUE(service.Front().WaitFor(ShopTarget("docomo", 2), kRunEndsWithin));
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), cli::kExitInterrupted) << run.Err();
+    if (std::string_view(format) == "geojson") {
+      const testing::OgrLayer layer = testing::ReadWithOgrInfo(folder / "out.geojson");
+      ASSERT_EQ(layer.status, 0) << layer.output;
+      EXPECT_EQ(layer.featureCount, 1) << layer.output;
+      ASSERT_EQ(layer.features.size(), 1u) << layer.output;
+      EXPECT_EQ(layer.features[0].fields.at("ショップID"), "130000100");
+      EXPECT_TRUE(layer.features[0].geometry.starts_with("POINT (")) << layer.output;
+    } else {
+      std::string error;
+      const auto records = testing::ReadWithPythonCsv(folder / "out.csv", "utf-8-sig", error);
+      ASSERT_TRUE(records) << error;
+      ASSERT_EQ(records->size(), 2u);
+      EXPECT_EQ(records->at(0).at(0), "ショップID");
+      EXPECT_EQ(records->at(1).at(0), "130000100");
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "support/run_harness.h"
 
 namespace corvane {
@@ -164,6 +166,56 @@ TEST(RunStop, EndsTheRunAfterTheCurrentShopWithACompleteFile) {
   EXPECT_TRUE(run.outcome.cancelled);
   EXPECT_EQ(run.outcome.end, RunEnd::LinesWritten);
   EXPECT_EQ(run.endNotifications, 1);
+}
+
+// Whatever the format, the file of a run that was stopped or missed a page is whole: the
+// CSV files hold the lines written, the GeoJSON file is a complete FeatureCollection of
+// those shops.
+TEST(RunOutput, EveryFormatIsAWholeFileAfterAStopOrAFailedPage) {
+  const struct {
+    const char* name;
+    bool stop;
+    std::string csv;  // the code page 932 file
+    std::vector<std::pair<std::string, std::string>> shops;  // name and page line, UTF-8
+  } cases[] = {
+      {"stopped after the first shop", true, Header() + Line("A", "a"), {{"A", "a"}}},
+      {"the second shop's page failed", false, Header() + Line("A", "a") + Line("B", ""),
+       {{"A", "a"}, {"B", ""}}},
+  };
+  for (const auto& c : cases) {
+    for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::CsvUtf8, OutputFormat::GeoJson}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::string(InfoOf(format).key));
+      FakeService service({{"/list/01", "2\nA\nB\n"}, {"/shop/A", "a"}});
+      RunOptions options;
+      options.prefectures = {1};
+      options.format = format;
+      options.carrierKey = "test";
+      if (c.stop) options.onStatus = [](CollectionRun& run, const CollectedRun&) { run.RequestStop(); };
+      const CollectedRun run = RunCollector(kCollector, service.BaseUrl(), options);
+      EXPECT_EQ(run.outcome.cancelled, c.stop);
+      EXPECT_EQ(run.outcome.pagesFailed, c.stop ? 0 : 1);
+      switch (format) {
+        case OutputFormat::Csv: EXPECT_EQ(run.csv, c.csv); break;
+        case OutputFormat::CsvUtf8:
+          EXPECT_EQ(run.csv, "\xEF\xBB\xBF" + codepage::ToUtf8(c.csv));
+          break;
+        case OutputFormat::GeoJson: {
+          const auto document = nlohmann::json::parse(run.csv, nullptr, false);
+          ASSERT_FALSE(document.is_discarded()) << run.csv;
+          EXPECT_EQ(document.at("type"), "FeatureCollection");
+          const auto& features = document.at("features");
+          ASSERT_EQ(features.size(), c.shops.size());
+          for (std::size_t i = 0; i < features.size(); ++i) {
+            EXPECT_EQ(features[i].at("properties"),
+                      (nlohmann::json{{"名前", c.shops[i].first}, {"一行目", c.shops[i].second},
+                                      {"有無", "－"}, {"carrier", "test"}}));
+            EXPECT_TRUE(features[i].at("geometry").is_null());
+          }
+          break;
+        }
+      }
+    }
+  }
 }
 
 TEST(RunStop, AStopDuringAPrefectureWithoutShopsEndsTheRunThere) {

@@ -34,22 +34,6 @@ TEST(CsvRow, EveryFieldIsQuotedAndFollowedByACommaAndTheLineEndsWithCrLf) {
   }
 }
 
-TEST(CsvExtension, CsvIsAppendedUnlessTheNameEndsInCsvInAnyCase) {
-  const struct {
-    const char* chosen;
-    const char* saved;
-  } cases[] = {
-      {"shops", "shops.csv"},           {"shops.csv", "shops.csv"},
-      {"shops.CSV", "shops.CSV"},       {"a.Csv", "a.Csv"},
-      {"shops.txt", "shops.txt.csv"},   {"dir.csv/shops", "dir.csv/shops.csv"},
-      {"/tmp/x.y/z", "/tmp/x.y/z.csv"}, {"/tmp/.csv", "/tmp/.csv"},
-      {"shops.", "shops..csv"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(WithCsvExtension(c.chosen).string(), c.saved) << c.chosen;
-  }
-}
-
 TEST(CsvFile, AWriteThatCannotReachTheDeviceIsReported) {
   CsvFile file;
   ASSERT_TRUE(file.Open("/dev/full"));

@@ -115,6 +115,21 @@ TEST(SampleProgram, PrintsItsAddressServesAndEndsOnSigterm) {
   }
 }
 
+// --changed serves the later edition: of two shops, shop 2 closed and shop 3 opened.
+TEST(SampleProgram, ChangedServesTheLaterEdition) {
+  TempDir folder;
+  SampleProcess server({"--shops-per-prefecture", "2", "--changed"}, folder);
+  httplib::Client client(server.FirstLine());
+  const auto answer = client.Get("/bin/wcm/au-com/storelocator.json?prefecture=13&locale=ja");
+  ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+  EXPECT_NE(answer->body.find("\"count\":2,"), std::string::npos) << answer->body;
+  EXPECT_NE(answer->body.find("\"shopNo\":\"1300001\""), std::string::npos);
+  EXPECT_EQ(answer->body.find("\"shopNo\":\"1300002\""), std::string::npos);
+  EXPECT_NE(answer->body.find("\"shopNo\":\"1300003\""), std::string::npos);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0);
+}
+
 TEST(SampleProgram, RefusesWhatItCannotServe) {
   TempDir folder;
   const std::vector<std::vector<std::string>> refused = {

@@ -1,19 +1,110 @@
 #include "support/cli_process.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
 
+#include "common/file_path.h"
+
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace corvane::testing {
 
+std::string CliProcess::Text(const std::filesystem::path& file) {
+  std::string text = ReadBytes(file);
+#ifdef _WIN32
+  for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", end)) {
+    text.erase(end, 1);
+  }
+#endif
+  return text;
+}
+
+#ifdef _WIN32
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return PathFromUtf8(utf8).wstring(); }
+
+// One argument as the C runtime's command-line parser reads it back: in double quotes,
+// with the backslashes before a double quote doubled.
+std::wstring QuotedArgument(const std::wstring& argument) {
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+    } else {
+      if (c == L'"') quoted.append(backslashes + 1, L'\\');
+      backslashes = 0;
+    }
+    quoted += c;
+  }
+  quoted.append(backslashes, L'\\');
+  return quoted + L"\"";
+}
+
+HANDLE InheritableFile(const std::filesystem::path& file) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments,
+                       const TempDir& folder)
+    : out_(folder / "stdout"), err_(folder / "stderr") {
+  std::wstring commandLine = QuotedArgument(Wide(program));
+  for (const std::string& argument : arguments) commandLine += L" " + QuotedArgument(Wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = InheritableFile(out_);
+  startup.hStdError = InheritableFile(err_);
+  PROCESS_INFORMATION started{};
+  const bool created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &started);
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  if (!created) throw std::runtime_error(program + " could not be started");
+  CloseHandle(started.hThread);
+  process_ = started.hProcess;
+}
+
+CliProcess::~CliProcess() {
+  if (!waited_) {
+    Kill();
+    Wait();
+  }
+  CloseHandle(process_);
+}
+
+void CliProcess::Kill() { TerminateProcess(process_, 137); }
+
+int CliProcess::Wait(std::chrono::seconds bound) {
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(bound);
+  if (WaitForSingleObject(process_, static_cast<DWORD>(milliseconds.count())) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the process has not ended within " << bound.count() << " s";
+    Kill();
+    WaitForSingleObject(process_, INFINITE);
+  }
+  waited_ = true;
+  DWORD status = 0;
+  GetExitCodeProcess(process_, &status);
+  return static_cast<int>(status);
+}
+#else
 CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments,
                        const TempDir& folder)
     : out_(folder / "stdout"), err_(folder / "stderr") {
@@ -34,11 +125,13 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
 
 CliProcess::~CliProcess() {
   if (waited_) return;
-  Signal(SIGKILL);
+  Kill();
   Wait();
 }
 
 void CliProcess::Signal(int signal) const { kill(pid_, signal); }
+
+void CliProcess::Kill() { kill(pid_, SIGKILL); }
 
 int CliProcess::Wait(std::chrono::seconds bound) {
   const auto until = std::chrono::steady_clock::now() + bound;
@@ -46,7 +139,7 @@ int CliProcess::Wait(std::chrono::seconds bound) {
   while (waitpid(pid_, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > until) {
       ADD_FAILURE() << "the process has not ended within " << bound.count() << " s";
-      kill(pid_, SIGKILL);
+      Kill();
       waitpid(pid_, &status, 0);
       break;
     }
@@ -55,5 +148,6 @@ int CliProcess::Wait(std::chrono::seconds bound) {
   waited_ = true;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 }  // namespace corvane::testing

@@ -2,7 +2,12 @@
 // and what the program leaves behind.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>  // before windows.h, as the test servers' headers need it
+#include <windows.h>
+#else
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -13,8 +18,8 @@
 
 namespace corvane::testing {
 
-// The program at `program` with `arguments`; its standard output and error go to files
-// in `folder`.
+// The program at `program` with `arguments` (UTF-8); its standard output and error go
+// to files in `folder`.
 class CliProcess {
  public:
   CliProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -23,17 +28,27 @@ class CliProcess {
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
 
+#ifndef _WIN32
   void Signal(int signal) const;
+#endif
   // The exit status, or -1 when a signal ended the process. A process that has not
   // ended within `bound` fails the test and is killed.
   int Wait(std::chrono::seconds bound = std::chrono::seconds(60));
-  std::string Out() const { return ReadBytes(out_); }
-  std::string Err() const { return ReadBytes(err_); }
+  // What the program wrote, with Windows' CR LF line ends read as LF.
+  std::string Out() const { return Text(out_); }
+  std::string Err() const { return Text(err_); }
 
  private:
+  void Kill();
+  static std::string Text(const std::filesystem::path& file);
+
   std::filesystem::path out_;
   std::filesystem::path err_;
+#ifdef _WIN32
+  HANDLE process_ = nullptr;
+#else
   pid_t pid_ = 0;
+#endif
   bool waited_ = false;
 };
 

@@ -53,6 +53,8 @@ CollectedRun RunCollector(const Collector& collector, const std::string& baseUrl
   request.baseUrl = baseUrl;
   for (int code : options.prefectures) request.ticked.at(code - 1) = true;
   request.outputFile = options.outputFile.empty() ? folder / "out.csv" : options.outputFile;
+  request.format = options.format;
+  request.carrierKey = options.carrierKey;
   request.pause = std::chrono::milliseconds(0);
   request.retries = options.retries;
   request.download.caFile = Certificates().caFile;

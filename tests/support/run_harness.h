@@ -26,7 +26,7 @@ class RequestLog {
 
 struct CollectedRun {
   RunOutcome outcome;
-  std::string csv;                    // the file's bytes
+  std::string csv;                    // the file's bytes, whatever its format
   std::vector<std::string> statuses;  // status texts, code page 932 as the CSV file's
   std::vector<std::pair<int, int>> steps;  // (position, maximum) of each progress step
   int progressMaximum = -1;
@@ -38,6 +38,8 @@ struct RunOptions {
   // Called after each status report, with the run, e.g. to ask it to stop.
   std::function<void(CollectionRun&, const CollectedRun&)> onStatus;
   std::filesystem::path outputFile;  // empty: a file in a fresh temporary folder
+  OutputFormat format = OutputFormat::Csv;
+  std::string carrierKey;  // as a GeoJSON file names the carrier
   // Further tries of a failed page; none by default, so that a test sees every request
   // of the collector once.
   int retries = 0;

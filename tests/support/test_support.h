@@ -1,10 +1,13 @@
-// What the tests share: the test certificate authority, temporary folders, file bytes
-// and code page 932 literals.
+// What the tests share: the test certificate authority, temporary folders, file bytes,
+// environment variables and code page 932 literals.
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/codepage.h"
 #include "serve/local_server.h"
@@ -18,6 +21,19 @@ struct TestCertificates {
   serve::TlsFiles rogueServer;   // signed by an authority nobody trusts
 };
 const TestCertificates& Certificates();
+
+// Whether the tests' servers speak HTTPS. The Windows build's serve plain HTTP only: its
+// cpp-httplib has no OpenSSL, and under Wine the system's TLS is no test of certificate
+// checks anyway.
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+inline constexpr bool kServersSpeakTls = true;
+#else
+inline constexpr bool kServersSpeakTls = false;
+#endif
+// Whether a test runs over HTTPS: false, and true where the servers speak it.
+inline std::vector<bool> TlsModes() {
+  return kServersSpeakTls ? std::vector<bool>{false, true} : std::vector<bool>{false};
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -35,6 +51,21 @@ class TempDir {
 
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
+
+// Sets environment variables for one scope and puts the old values back; a null value
+// removes the variable.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment() = default;
+  ScopedEnvironment(const std::string& name, const char* value) { Set(name, value); }
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  void Set(const std::string& name, const char* value);
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
 
 // A UTF-8 literal as code page 932 bytes.
 inline std::string Sj(std::string_view utf8) { return codepage::Sjis(utf8); }

@@ -58,6 +58,15 @@ std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefectur
 
 }  // namespace
 
-const Collector au::kCollector{"auショップ", "https://www.au.com", au::kColumns, ListShops};
+// The store record's members "latitude" and "longitude" give the position.
+const Collector au::kCollector{
+    .shopName = "auショップ",
+    .defaultBaseUrl = "https://www.au.com",
+    .columns = au::kColumns,
+    .listShops = ListShops,
+    .idColumn = au::kShopId,
+    .nameColumn = au::kName,
+    .position = MapPosition{au::kLatitude, au::kLongitude},
+};
 
 }  // namespace corvane

@@ -94,7 +94,15 @@ std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefectur
 
 }  // namespace
 
-const Collector docomo::kCollector{"ドコモショップ", "https://shop.smt.docomo.ne.jp",
-                                   docomo::kColumns, ListShops};
+// The detail page's map link gives latitude, then longitude.
+const Collector docomo::kCollector{
+    .shopName = "ドコモショップ",
+    .defaultBaseUrl = "https://shop.smt.docomo.ne.jp",
+    .columns = docomo::kColumns,
+    .listShops = ListShops,
+    .idColumn = docomo::kShopId,
+    .nameColumn = docomo::kName,
+    .position = MapPosition{docomo::kLatitude, docomo::kLongitude},
+};
 
 }  // namespace corvane

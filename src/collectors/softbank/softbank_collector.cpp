@@ -92,7 +92,15 @@ std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefectur
 
 }  // namespace
 
-const Collector softbank::kCollector{"ソフトバンクショップ", "https://www.softbank.jp",
-                                     softbank::kColumns, ListShops};
+// The search answer's "geo" member gives latitude ("lat") and longitude ("lon").
+const Collector softbank::kCollector{
+    .shopName = "ソフトバンクショップ",
+    .defaultBaseUrl = "https://www.softbank.jp",
+    .columns = softbank::kColumns,
+    .listShops = ListShops,
+    .idColumn = softbank::kShopId,
+    .nameColumn = softbank::kName,
+    .position = MapPosition{softbank::kLatitude, softbank::kLongitude},
+};
 
 }  // namespace corvane

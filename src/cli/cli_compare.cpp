@@ -1,0 +1,162 @@
+#include "cli/cli_compare.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "common/file_path.h"
+#include "compare/comparison.h"
+#include "run/csv_file.h"
+
+namespace corvane::cli {
+
+namespace {
+
+struct CompareOptions {
+  std::vector<std::string> files;  // OLD and NEW
+  std::optional<std::string> output;
+  bool help = false;
+};
+
+struct ParsedCompare {
+  std::optional<CompareOptions> options;
+  std::string error;
+};
+
+ParsedCompare ParseCompare(const std::vector<std::string>& arguments) {
+  CompareOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+      return {options, {}};
+    }
+    if (argument == "--output" || argument.starts_with("--output=")) {
+      std::string value;
+      if (argument != "--output") {
+        value = argument.substr(std::strlen("--output="));
+      } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+      }
+      if (value.empty()) return {std::nullopt, "--output needs a file name"};
+      options.output = value;
+    } else if (argument.starts_with("--")) {
+      return {std::nullopt, "unknown option '" + argument + "' (see corvane-cli compare --help)"};
+    } else {
+      options.files.push_back(argument);
+    }
+  }
+  if (options.files.size() != 2) {
+    return {std::nullopt, "compare takes two files, OLD and NEW (see corvane-cli compare --help)"};
+  }
+  return {options, {}};
+}
+
+// The bytes of a file, or why it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& name, std::string& error) {
+  std::FILE* file = OpenFile(PathFromUtf8(name), "rb");
+  if (file == nullptr) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[1 << 16];
+  std::size_t read = 0;
+  while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
+  const bool failed = std::ferror(file) != 0;
+  const int reason = errno;
+  std::fclose(file);
+  if (failed) {
+    error = "cannot read " + name + ": " + std::strerror(reason);
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The shops of a file, or why it cannot be compared.
+std::optional<compare::ShopTable> ReadShops(const std::string& name, std::string& error) {
+  const auto bytes = ReadWholeFile(name, error);
+  if (!bytes) return std::nullopt;
+  compare::ReadTable read = compare::ReadShopTable(*bytes);
+  if (!read.table) error = name + " is not a shop file written by Corvane: " + read.error;
+  return std::move(read.table);
+}
+
+bool WriteReport(const std::filesystem::path& file, const std::string& bytes) {
+  CsvFile report;
+  return report.Open(file) && report.WriteRaw(bytes) && report.Commit();
+}
+
+}  // namespace
+
+int RunCompare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  const ParsedCompare parsed = ParseCompare(arguments);
+  if (!parsed.options) {
+    err << "corvane-cli: " << parsed.error << '\n';
+    return kCompareTrouble;
+  }
+  const CompareOptions& options = *parsed.options;
+  if (options.help) {
+    out << CompareUsageText();
+    return kCompareSame;
+  }
+
+  std::string error;
+  const auto before = ReadShops(options.files[0], error);
+  const auto after = before ? ReadShops(options.files[1], error) : std::nullopt;
+  if (!after) {
+    err << "corvane-cli: " << error << '\n';
+    return kCompareTrouble;
+  }
+  if (before->carrier != nullptr && after->carrier != nullptr && before->carrier != after->carrier) {
+    err << "corvane-cli: " << options.files[0] << " holds " << before->carrier->name << " shops and "
+        << options.files[1] << " " << after->carrier->name
+        << " shops; compare two files of one carrier\n";
+    return kCompareTrouble;
+  }
+
+  const compare::Comparison comparison = compare::CompareShops(*before, *after);
+  if (options.output) {
+    const auto file = WithExtension(PathFromUtf8(*options.output), OutputFormat::Csv);
+    if (!WriteReport(file, compare::CsvReport(comparison, after->format))) {
+      err << "corvane-cli: the report could not be written: " << Utf8FromPath(file) << '\n';
+      return kCompareTrouble;
+    }
+    out << compare::SummaryLine(comparison) << '\n';
+  } else {
+    out << compare::TextReport(comparison);
+  }
+  return comparison.Same() ? kCompareSame : kCompareDifferent;
+}
+
+const std::string& CompareUsageText() {
+  static const std::string text = R"(Usage: corvane-cli compare OLD NEW [--output FILE]
+
+Tells what changed between two files that Corvane wrote of one carrier: the shops
+added, removed and changed, told apart by the carrier's shop ID column. OLD and NEW may
+be of different formats (csv, csv-utf8, geojson); each file's format is told from its
+content, and its carrier from its column names.
+
+Prints a line per shop added, removed or changed (its ID and name), under each changed
+shop a line per column that changed, as
+    column: "old" → "new"
+a line per shop ID that more than one shop of a file holds (those shops are compared
+one by one, in order, never merged), and last a summary line:
+    1 added, 1 removed, 1 changed, 138 unchanged
+
+  --output FILE  write the report as a CSV file instead (".csv" is appended unless the
+                 name ends in it), in the encoding of NEW's format: Shift-JIS for csv,
+                 UTF-8 with a byte-order mark otherwise; only the summary line is printed
+  --help         this text
+
+Exit status:
+  0  the files hold the same shops with the same values
+  1  they differ
+  2  trouble: a usage error, a file that cannot be read, a file not written by Corvane,
+     or files of different carriers
+)";
+  return text;
+}
+
+}  // namespace corvane::cli

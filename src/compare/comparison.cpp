@@ -1,0 +1,163 @@
+#include "compare/comparison.h"
+
+#include <array>
+#include <unordered_map>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "common/codepage.h"
+#include "run/csv_file.h"
+#include "run/shop_file.h"
+
+namespace corvane::compare {
+
+namespace {
+
+// Where the shops of each id stand in a table, in the table's order.
+using ShopsById = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+
+ShopsById IndexById(const ShopTable& table, std::size_t idColumn) {
+  ShopsById shops;
+  shops.reserve(table.shops.size());
+  for (std::size_t i = 0; i < table.shops.size(); ++i) {
+    shops[table.shops[i][idColumn]].push_back(i);
+  }
+  return shops;
+}
+
+// A report line's kind, padded so that the ids line up.
+constexpr std::string_view kAdded = "added    ";
+constexpr std::string_view kRemoved = "removed  ";
+constexpr std::string_view kChanged = "changed  ";
+constexpr std::string_view kDuplicate = "duplicate";
+
+// A value as the terminal report shows it: in double quotes, with quotes, backslashes
+// and control characters escaped as in JSON.
+std::string Quoted(std::string_view value) {
+  return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string Line(std::string_view kind, const ShopName& shop, const std::string& note = {}) {
+  return std::string(kind) + ' ' + shop.id + ' ' + shop.name + note + '\n';
+}
+
+}  // namespace
+
+Comparison CompareShops(const ShopTable& before, const ShopTable& after) {
+  Comparison comparison;
+  const Carrier* carrier = before.carrier != nullptr ? before.carrier : after.carrier;
+  if (carrier == nullptr) return comparison;
+  const Collector& collector = carrier->collector;
+  const auto nameOf = [&collector](const ShopValues& shop) {
+    return ShopName{shop[collector.idColumn], shop[collector.nameColumn]};
+  };
+
+  const ShopsById earlier = IndexById(before, collector.idColumn);
+  const ShopsById later = IndexById(after, collector.idColumn);
+  std::vector<bool> paired(before.shops.size(), false);
+  std::unordered_map<std::string_view, std::size_t> taken;  // shops of an id paired so far
+  for (const ShopValues& shop : after.shops) {
+    const std::string_view id = shop[collector.idColumn];
+    const auto candidates = earlier.find(id);
+    const std::size_t occurrence = taken[id]++;
+    if (candidates == earlier.end() || occurrence >= candidates->second.size()) {
+      comparison.added.push_back(nameOf(shop));
+      continue;
+    }
+    const std::size_t partner = candidates->second[occurrence];
+    paired[partner] = true;
+    ChangedShop changed{nameOf(shop), {}};
+    for (std::size_t column = 0; column < collector.columns.size(); ++column) {
+      const std::string& old = before.shops[partner][column];
+      if (old != shop[column]) {
+        changed.columns.push_back({collector.columns[column].name, old, shop[column]});
+      }
+    }
+    if (changed.columns.empty()) {
+      ++comparison.unchanged;
+    } else {
+      comparison.changed.push_back(std::move(changed));
+    }
+  }
+  for (std::size_t i = 0; i < before.shops.size(); ++i) {
+    if (!paired[i]) comparison.removed.push_back(nameOf(before.shops[i]));
+  }
+
+  // Each id held by more than one shop of either file, once, where it first appears.
+  const auto count = [](const ShopsById& shops, std::string_view id) {
+    const auto found = shops.find(id);
+    return found == shops.end() ? 0 : static_cast<int>(found->second.size());
+  };
+  std::unordered_map<std::string_view, bool> told;
+  for (const ShopTable* table : {&before, &after}) {
+    for (const ShopValues& shop : table->shops) {
+      const std::string_view id = shop[collector.idColumn];
+      const int inBefore = count(earlier, id);
+      const int inAfter = count(later, id);
+      if ((inBefore > 1 || inAfter > 1) && !std::exchange(told[id], true)) {
+        comparison.duplicates.push_back({nameOf(shop), inBefore, inAfter});
+      }
+    }
+  }
+  return comparison;
+}
+
+std::string SummaryLine(const Comparison& comparison) {
+  std::string line = std::to_string(comparison.added.size()) + " added, " +
+                     std::to_string(comparison.removed.size()) + " removed, " +
+                     std::to_string(comparison.changed.size()) + " changed, " +
+                     std::to_string(comparison.unchanged) + " unchanged";
+  if (!comparison.duplicates.empty()) {
+    line += ", " + std::to_string(comparison.duplicates.size()) + " duplicate shop IDs";
+  }
+  return line;
+}
+
+std::string TextReport(const Comparison& comparison) {
+  std::string report;
+  for (const ShopName& shop : comparison.added) report += Line(kAdded, shop);
+  for (const ShopName& shop : comparison.removed) report += Line(kRemoved, shop);
+  for (const ChangedShop& changed : comparison.changed) {
+    report += Line(kChanged, changed.shop);
+    for (const ColumnChange& column : changed.columns) {
+      report += "    " + std::string(column.column) + ": " + Quoted(column.before) + " → " +
+                Quoted(column.after) + '\n';
+    }
+  }
+  for (const DuplicateId& duplicate : comparison.duplicates) {
+    report += Line(kDuplicate, duplicate.shop,
+                   " (" + std::to_string(duplicate.before) + " in the older file, " +
+                       std::to_string(duplicate.after) + " in the newer)");
+  }
+  return report + SummaryLine(comparison) + '\n';
+}
+
+std::string CsvReport(const Comparison& comparison, OutputFormat format) {
+  static constexpr std::array<Column, 6> kColumns{
+      {{"change"}, {"shop ID"}, {"shop name"}, {"column"}, {"old"}, {"new"}}};
+  const bool codePage932 = format == OutputFormat::Csv;
+  std::string file = codePage932 ? "" : std::string(kUtf8Mark);
+  file += HeaderLine(kColumns) + "\r\n";
+  const auto add = [&file, codePage932](Row row) {
+    if (codePage932) {
+      for (std::string& field : row) field = codepage::Sjis(field);
+    }
+    file += FormatRow(row);
+  };
+  for (const ShopName& shop : comparison.added) add({"added", shop.id, shop.name, "", "", ""});
+  for (const ShopName& shop : comparison.removed) add({"removed", shop.id, shop.name, "", "", ""});
+  for (const ChangedShop& changed : comparison.changed) {
+    for (const ColumnChange& column : changed.columns) {
+      add({"changed", changed.shop.id, changed.shop.name, std::string(column.column), column.before,
+           column.after});
+    }
+  }
+  for (const DuplicateId& duplicate : comparison.duplicates) {
+    add({"duplicate", duplicate.shop.id, duplicate.shop.name, "", std::to_string(duplicate.before),
+         std::to_string(duplicate.after)});
+  }
+  return file;
+}
+
+}  // namespace corvane::compare

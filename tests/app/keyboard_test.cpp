@@ -1,0 +1,114 @@
+// The window from the keyboard, with real key presses through the X server (XTest): the
+// order Tab walks the controls in, and the Alt keys of the buttons.
+#include <string>
+#include <vector>
+
+#include <wx/uiaction.h>
+
+#include "app_test_support.h"
+
+namespace corvane::app::testing {
+namespace {
+
+class Keyboard : public WindowTest {
+ protected:
+  // The window in front, with the keyboard's focus: keys pressed before the X server has
+  // moved the focus go elsewhere.
+  void BringToFront() {
+    window->Raise();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsActive(); }, 5)) << "the window has no focus";
+  }
+
+  // The window in front, with the keyboard's focus on `control`.
+  void FocusOn(wxWindow* control) {
+    BringToFront();
+    control->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == control; }, 5))
+        << "the focus is on " << Focused() << ", not on " << control->GetName();
+  }
+
+  // Presses `key` and waits until the focus is on `control`.
+  ::testing::AssertionResult PressAndExpectFocus(int key, int modifiers, const wxWindow* control) {
+    keys.Char(key, modifiers);
+    if (PumpUntil([&] { return wxWindow::FindFocus() == control; }, 5)) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the focus went to " << Focused() << ", not to " << control->GetName();
+  }
+
+  // The name of the control with the focus.
+  static std::string Focused() {
+    const wxWindow* focused = wxWindow::FindFocus();
+    return focused == nullptr ? "nothing" : focused->GetName().utf8_string();
+  }
+
+  wxUIActionSimulator keys;
+};
+
+// Tab goes round the controls in the order they are laid out: the carrier buttons are one
+// stop, at the chosen carrier; Cancel, disabled while idle, is passed over. Shift+Tab goes
+// round the other way.
+TEST_F(Keyboard, TabWalksTheControlsInTheirDesignedOrder) {
+  OpenWindow();
+  CarrierButton("au")->SetValue(true);
+  const std::vector<wxWindow*> order = {CarrierButton("au"), AllPrefectures(), PrefectureList(),
+                                        StartButton(), ClearButton()};
+  ASSERT_NO_FATAL_FAILURE(FocusOn(order.front()));
+  for (std::size_t step = 1; step <= order.size(); ++step) {
+    ASSERT_TRUE(PressAndExpectFocus(WXK_TAB, wxMOD_NONE, order[step % order.size()]))
+        << "Tab number " << step;
+  }
+  for (std::size_t step = order.size(); step-- > 0;) {
+    ASSERT_TRUE(PressAndExpectFocus(WXK_TAB, wxMOD_SHIFT, order[step]))
+        << "Shift+Tab to item " << step << " of the order";
+  }
+  EXPECT_TRUE(CarrierButton("au")->GetValue()) << "walking through changes no choice";
+  EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// Alt with the underlined letter of a button's label presses that button, wherever the
+// focus is: "取得開始 (&R)" starts (here it only says that nothing is ticked) and
+// "クリア (&N)" asks whether to clear.
+TEST_F(Keyboard, AltKeysPressTheButtonsThatShowTheirLetter) {
+  const struct {
+    const char* name;
+    int letter;
+    const char* message;  // the one the button's handler shows first
+  } cases[] = {
+      {"Alt+R", 'r', "取得する都道府県は1つ以上を指定してください。"},
+      {"Alt+N", 'n', "設定した条件を初期化します。\nよろしいですか？"},
+  };
+  OpenWindow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs->messages.clear();
+    ASSERT_NO_FATAL_FAILURE(FocusOn(PrefectureList()));
+    keys.Char(c.letter, wxMOD_ALT);
+    ASSERT_TRUE(PumpUntil([&] { return !dialogs->messages.empty(); }, 5)) << "no button was pressed";
+    ASSERT_EQ(dialogs->messages.size(), 1u);
+    EXPECT_EQ(dialogs->messages[0].text, U(c.message));
+  }
+  EXPECT_TRUE(dialogs->offeredNames.empty());
+  EXPECT_FALSE(CancelButton()->IsEnabled());
+}
+
+// During a run "キャンセル (&C)" is the one button open, and Alt+C asks whether to stop.
+TEST_F(Keyboard, AltCAsksToCancelARun) {
+  FakeAuService service;
+  service.holdLists = true;
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  StartRun("au", {13}, files / "shops.csv");
+  ASSERT_TRUE(PumpUntil([&] { return service.listGate.HasWaited(); }));
+  ASSERT_NO_FATAL_FAILURE(BringToFront());
+  keys.Char('c', wxMOD_ALT);
+  ASSERT_TRUE(PumpUntil([&] { return !dialogs->messages.empty(); }, 5)) << "Cancel was not pressed";
+  EXPECT_EQ(dialogs->messages[0].text, U("取得処理を中断します。\nよろしいですか？"));
+  EXPECT_NE(window->CurrentRun(), nullptr) << "answered No: the run goes on";
+  service.listGate.Open();
+  ASSERT_TRUE(WaitUntilIdle());
+}
+
+}  // namespace
+}  // namespace corvane::app::testing

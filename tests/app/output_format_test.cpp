@@ -1,0 +1,98 @@
+// The output format in the window: the save dialog offers the Shift-JIS CSV file first
+// and by default, then the format chosen last, also in the next window; qmr.ini keeps
+// it in OutputFormat, which an older file does without.
+#include <nlohmann/json.hpp>
+
+#include "app_test_support.h"
+
+namespace corvane::app::testing {
+namespace {
+
+using corvane::testing::ReadBytes;
+using corvane::testing::WriteBytes;
+
+TEST(OutputFormatSetting, IsReadFromConfigAndFallsBackToCsv) {
+  const struct {
+    const char* ini;
+    OutputFormat format;
+  } cases[] = {
+      {"[Config]\nSelShop=1\nSelArea=01\n", OutputFormat::Csv},
+      {"[Config]\nOutputFormat=geojson\n", OutputFormat::GeoJson},
+      {"[config]\noutputformat = \"CSV-UTF8\"\n", OutputFormat::CsvUtf8},
+      {"[Config]\nOutputFormat=kml\n", OutputFormat::Csv},
+      {"[Config]\nOutputFormat=\n", OutputFormat::Csv},
+      {"[Hosts]\nOutputFormat=geojson\n", OutputFormat::Csv},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    TempDir folder;
+    WriteBytes(folder / kIniFileName, c.ini);
+    const auto choices = ReadChoices(folder / kIniFileName);
+    ASSERT_TRUE(choices);
+    EXPECT_EQ(choices->format, c.format);
+  }
+}
+
+// A file that never had another format than csv keeps its bytes; once it has the key,
+// the key follows the choice.
+TEST(OutputFormatSetting, IsWrittenOnceAnotherFormatThanCsvWasChosen) {
+  const struct {
+    const char* before;
+    OutputFormat format;
+    const char* after;
+  } cases[] = {
+      {"[Config]\nSelShop=1\nSelArea=01\n", OutputFormat::Csv, "[Config]\nSelShop=1\nSelArea=01\n"},
+      {"[Config]\nSelShop=1\nSelArea=01\n", OutputFormat::GeoJson,
+       "[Config]\nSelShop=1\nSelArea=01\nOutputFormat=geojson\n"},
+      {"[Config]\r\nOutputFormat=geojson\r\nSelShop=2\r\n", OutputFormat::Csv,
+       "[Config]\r\nOutputFormat=csv\r\nSelShop=1\r\nSelArea=01\r\n"},
+      {"[Config]\nOutputFormat=kml\nSelShop=1\nSelArea=01\n", OutputFormat::CsvUtf8,
+       "[Config]\nOutputFormat=csv-utf8\nSelShop=1\nSelArea=01\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    TempDir folder;
+    WriteBytes(folder / kIniFileName, c.before);
+    ASSERT_TRUE(WriteChoices(folder / kIniFileName, {1, "01", c.format}));
+    EXPECT_EQ(ReadBytes(folder / kIniFileName), c.after);
+  }
+}
+
+class OutputFormatWindow : public WindowTest {};
+
+TEST_F(OutputFormatWindow, TheFormatChosenIsWrittenAndOfferedAgainInTheNextWindow) {
+  FakeAuService service({"1300001", "1300002"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+
+  dialogs->saveFormat = OutputFormat::GeoJson;
+  StartRun("au", {13}, files / "shops");
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(dialogs->offeredFormats, std::vector{OutputFormat::Csv});
+  EXPECT_EQ(dialogs->offeredNames.back(), U("auショップ情報.csv"));
+  EXPECT_EQ(window->OutputFile(), files / "shops.geojson");
+  const auto document = nlohmann::json::parse(ReadBytes(files / "shops.geojson"), nullptr, false);
+  ASSERT_FALSE(document.is_discarded());
+  ASSERT_EQ(document.at("features").size(), 2u);
+  EXPECT_EQ(document.at("features")[1].at("properties").at("ショップID"), "1300002");
+  EXPECT_EQ(document.at("features")[1].at("properties").at("carrier"), "au");
+
+  // The next save dialog offers GeoJSON; cancelled, it changes nothing.
+  dialogs->saveFormat.reset();
+  dialogs->saveAnswer.reset();
+  Click(StartButton());
+  EXPECT_EQ(dialogs->offeredFormats.back(), OutputFormat::GeoJson);
+  EXPECT_EQ(dialogs->offeredNames.back(), U("auショップ情報.geojson"));
+
+  window->Close();
+  ASSERT_TRUE(WaitUntilClosed());
+  EXPECT_NE(IniText().find("OutputFormat=geojson\n"), std::string::npos) << IniText();
+
+  OpenWindow();
+  Click(StartButton());
+  EXPECT_EQ(dialogs->offeredFormats.back(), OutputFormat::GeoJson);
+  EXPECT_EQ(dialogs->offeredNames.back(), U("auショップ情報.geojson"));
+}
+
+}  // namespace
+}  // namespace corvane::app::testing

@@ -1,0 +1,141 @@
+// The real save dialog, as the window opens it under Xvfb: what GTK shows, read while it
+// is on the screen, before it is cancelled as a user would.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/tokenzr.h>
+
+#include "app_test_support.h"
+
+namespace corvane::app::testing {
+namespace {
+
+// What a file dialog showed.
+struct ShownFileDialog {
+  wxString title;
+  bool savesAFile = false;
+  bool asksBeforeOverwriting = false;
+  std::string offeredName;
+  std::vector<std::string> fileTypes;  // the names of GTK's filters, in order
+  std::string chosenFileType;          // the filter chosen when it opened
+  wxString wildcard;                   // as wx was given it: "name|pattern|name|pattern..."
+  bool overTheWindow = false;          // kept above the window that opened it
+};
+
+// Catches the dialogs shown modally while registered: a file dialog is read once GTK has
+// put it on the screen, and then cancelled; any other dialog is answered Cancel unseen.
+class DialogCatcher : public wxModalDialogHook, private wxTimer {
+ public:
+  explicit DialogCatcher(const wxWindow* owner) : owner_(owner) { Register(); }
+
+  std::optional<ShownFileDialog> fileDialog;
+  std::vector<wxString> otherDialogs;  // their titles
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    shown_ = dynamic_cast<wxFileDialog*>(dialog);
+    if (shown_ == nullptr) {
+      otherDialogs.push_back(dialog->GetTitle());
+      return wxID_CANCEL;
+    }
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Start(20);  // looks from the dialog's own event loop
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override { Stop(); }
+
+ private:
+  // Ends the dialog in any case, so that the test goes on also when it never appears.
+  void Notify() override {
+    if (!shown_->IsModal()) return;  // its event loop is not running yet
+    const bool onScreen = gtk_widget_get_mapped(shown_->GetHandle());
+    if (!onScreen && std::chrono::steady_clock::now() < deadline_) return;
+    Stop();
+    if (onScreen) fileDialog = Read(shown_);
+    shown_->EndModal(wxID_CANCEL);
+  }
+
+  ShownFileDialog Read(wxFileDialog* dialog) const {
+    GtkWidget* widget = dialog->GetHandle();
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
+    ShownFileDialog shown;
+    shown.title = wxString::FromUTF8(gtk_window_get_title(GTK_WINDOW(widget)));
+    shown.savesAFile = gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE;
+    shown.asksBeforeOverwriting = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
+    if (gchar* name = gtk_file_chooser_get_current_name(chooser)) {
+      shown.offeredName = name;
+      g_free(name);
+    }
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    for (GSList* filter = filters; filter != nullptr; filter = filter->next) {
+      shown.fileTypes.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(filter->data)));
+    }
+    g_slist_free(filters);
+    if (GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser)) {
+      shown.chosenFileType = gtk_file_filter_get_name(chosen);
+    }
+    shown.wildcard = dialog->GetWildcard();
+    shown.overTheWindow =
+        gtk_window_get_transient_for(GTK_WINDOW(widget)) == GTK_WINDOW(owner_->GetHandle());
+    return shown;
+  }
+
+  const wxWindow* owner_;
+  wxFileDialog* shown_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+class SaveDialog : public WindowTest {
+ protected:
+  // The window with the real dialogs, as the program makes it.
+  void OpenWindowWithRealDialogs() {
+    auto real = std::make_shared<WxDialogs>();
+    window = new MainWindow(settings.Path(), real);
+    real->SetOwner(window);
+    window->Show();
+    ASSERT_TRUE(PumpUntil([this] { return PrefectureList()->GetSelection() != wxNOT_FOUND; }));
+  }
+};
+
+// Start opens GTK's save dialog over the window: its title, the carrier's file name, the
+// Shift-JIS CSV file type first and chosen (other types may follow it), and a question
+// before an existing file is replaced. Cancelling it starts nothing.
+TEST_F(SaveDialog, StartOpensTheRealSaveDialogAndCancellingItStartsNothing) {
+  OpenWindowWithRealDialogs();
+  ClickItem(PrefectureList(), 12);
+  DialogCatcher catcher(window);
+  Click(StartButton());
+
+  EXPECT_TRUE(catcher.otherDialogs.empty()) << catcher.otherDialogs.front();
+  ASSERT_TRUE(catcher.fileDialog) << "no file dialog appeared on the screen";
+  const ShownFileDialog& shown = *catcher.fileDialog;
+  EXPECT_EQ(shown.title, U("取得情報の保存先を指定してください"));
+  EXPECT_TRUE(shown.savesAFile);
+  EXPECT_TRUE(shown.asksBeforeOverwriting);
+  EXPECT_EQ(shown.offeredName, "ドコモショップ情報.csv");
+  EXPECT_TRUE(shown.overTheWindow);
+
+  ASSERT_FALSE(shown.fileTypes.empty());
+  const std::string& first = shown.fileTypes.front();
+  EXPECT_TRUE(first.starts_with("CSVファイル") && first.find("UTF-8") == std::string::npos)
+      << "the first file type is " << first;
+  EXPECT_EQ(shown.chosenFileType, first) << "the Shift-JIS CSV file is offered first";
+  wxStringTokenizer wildcard(shown.wildcard, "|");
+  ASSERT_EQ(wildcard.CountTokens() % 2, 0u) << shown.wildcard;
+  EXPECT_EQ(wildcard.GetNextToken().utf8_string(), first);
+  EXPECT_EQ(wildcard.GetNextToken(), "*.csv");
+
+  EXPECT_EQ(window->CurrentRun(), nullptr);
+  EXPECT_TRUE(StartButton()->IsEnabled());
+  EXPECT_FALSE(CancelButton()->IsEnabled());
+}
+
+}  // namespace
+}  // namespace corvane::app::testing

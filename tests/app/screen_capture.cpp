@@ -1,0 +1,40 @@
+#include "screen_capture.h"
+
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace corvane::app::testing {
+
+// Read through the toolkit's own connection, so the server has carried out every request
+// the toolkit made before it answers.
+wxImage CaptureFromScreen(const wxWindow* control) {
+  Display* display = wxGetX11Display();
+  if (display == nullptr) return {};
+  const wxRect rect = control->GetScreenRect();
+  XImage* pixels = XGetImage(display, DefaultRootWindow(display), rect.x, rect.y, rect.width,
+                             rect.height, AllPlanes, ZPixmap);
+  if (pixels == nullptr) return {};
+  wxImage image(rect.width, rect.height);
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++shift;
+    }
+    return static_cast<unsigned char>(((pixel >> shift) & mask) * 255 / (mask == 0 ? 1 : mask));
+  };
+  for (int y = 0; y < rect.height; ++y) {
+    for (int x = 0; x < rect.width; ++x) {
+      const unsigned long pixel = XGetPixel(pixels, x, y);
+      image.SetRGB(x, y, channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
+                   channel(pixel, pixels->blue_mask));
+    }
+  }
+  XDestroyImage(pixels);
+  return image;
+}
+
+}  // namespace corvane::app::testing

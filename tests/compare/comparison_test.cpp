@@ -1,0 +1,106 @@
+#include "compare/comparison.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace corvane::compare {
+namespace {
+
+using testing::Sj;
+
+const Carrier* Docomo() { return FindCarrier("docomo"); }
+
+// A docomo shop: its id, name and address, the rest empty.
+ShopValues Shop(const std::string& id, const std::string& name, const std::string& address = "") {
+  ShopValues shop(Docomo()->collector.columns.size());
+  shop[0] = id;
+  shop[1] = name;
+  shop[3] = address;
+  return shop;
+}
+
+ShopTable Table(std::vector<ShopValues> shops, const Carrier* carrier = Docomo()) {
+  return {OutputFormat::Csv, carrier, std::move(shops)};
+}
+
+TEST(CompareShops, PairsShopsByIdOccurrenceByOccurrence) {
+  const struct {
+    const char* name;
+    ShopTable before;
+    ShopTable after;
+    std::vector<ShopName> added;
+    std::vector<ShopName> removed;
+    std::vector<ChangedShop> changed;
+    std::size_t unchanged;
+    std::vector<DuplicateId> duplicates;
+  } cases[] = {
+      {"the same shops in another order",
+       Table({Shop("1", "a"), Shop("2", "b")}), Table({Shop("2", "b"), Shop("1", "a")}),
+       {}, {}, {}, 2, {}},
+      {"one shop of each kind",
+       Table({Shop("1", "a"), Shop("2", "b"), Shop("3", "c", "x")}),
+       Table({Shop("4", "d"), Shop("3", "c2", "y"), Shop("1", "a")}),
+       {{"4", "d"}},
+       {{"2", "b"}},
+       {{{"3", "c2"}, {{"ショップ名", "c", "c2"}, {"住所", "x", "y"}}}},
+       1, {}},
+      {"an id twice in the older file",
+       Table({Shop("1", "a"), Shop("1", "a2"), Shop("2", "b")}), Table({Shop("2", "b"), Shop("1", "a")}),
+       {}, {{"1", "a2"}}, {}, 2, {{{"1", "a"}, 2, 1}}},
+      {"an id twice in the newer file, paired in order",
+       Table({Shop("1", "a")}), Table({Shop("1", "b"), Shop("1", "a")}),
+       {{"1", "a"}}, {}, {{{"1", "b"}, {{"ショップ名", "a", "b"}}}}, 0, {{{"1", "a"}, 1, 2}}},
+      {"an empty id is an id like any other",
+       Table({Shop("", "a"), Shop("", "b")}), Table({Shop("", "a")}),
+       {}, {{"", "b"}}, {}, 1, {{{"", "a"}, 2, 1}}},
+      {"against a file without a carrier", Table({}, nullptr), Table({Shop("1", "a")}),
+       {{"1", "a"}}, {}, {}, 0, {}},
+      {"two files without a carrier", Table({}, nullptr), Table({}, nullptr), {}, {}, {}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Comparison comparison = CompareShops(c.before, c.after);
+    EXPECT_EQ(comparison.added, c.added);
+    EXPECT_EQ(comparison.removed, c.removed);
+    EXPECT_EQ(comparison.changed, c.changed);
+    EXPECT_EQ(comparison.unchanged, c.unchanged);
+    EXPECT_EQ(comparison.duplicates, c.duplicates);
+    EXPECT_EQ(comparison.Same(), c.added.empty() && c.removed.empty() && c.changed.empty());
+  }
+}
+
+Comparison AllKinds() {
+  return CompareShops(
+      Table({Shop("1", "新宿店", "本町"), Shop("2", "中央店"), Shop("5", "東店"), Shop("5", "東店")}),
+      Table({Shop("1", "新宿店", "栄町\"3\""), Shop("4", "駅前店"), Shop("5", "東店")}));
+}
+
+TEST(CompareReports, TheTerminalReportNamesEachShopAndEachChangedColumn) {
+  EXPECT_EQ(TextReport(AllKinds()),
+            "added     4 駅前店\n"
+            "removed   2 中央店\n"
+            "removed   5 東店\n"
+            "changed   1 新宿店\n"
+            "    住所: \"本町\" → \"栄町\\\"3\\\"\"\n"
+            "duplicate 5 東店 (2 in the older file, 1 in the newer)\n"
+            "1 added, 2 removed, 1 changed, 1 unchanged, 1 duplicate shop IDs\n");
+  EXPECT_EQ(TextReport(CompareShops(Table({Shop("1", "a")}), Table({Shop("1", "a")}))),
+            "0 added, 0 removed, 0 changed, 1 unchanged\n");
+}
+
+TEST(CompareReports, TheCsvReportIsEncodedAsTheNewerFileIs) {
+  const std::string lines =
+      "\"change\",\"shop ID\",\"shop name\",\"column\",\"old\",\"new\"\r\n"
+      "\"added\",\"4\",\"駅前店\",\"\",\"\",\"\",\r\n"
+      "\"removed\",\"2\",\"中央店\",\"\",\"\",\"\",\r\n"
+      "\"removed\",\"5\",\"東店\",\"\",\"\",\"\",\r\n"
+      "\"changed\",\"1\",\"新宿店\",\"住所\",\"本町\",\"栄町\"\"3\"\"\",\r\n"
+      "\"duplicate\",\"5\",\"東店\",\"\",\"2\",\"1\",\r\n";
+  EXPECT_EQ(CsvReport(AllKinds(), OutputFormat::Csv), Sj(lines));
+  EXPECT_EQ(CsvReport(AllKinds(), OutputFormat::CsvUtf8), "\xEF\xBB\xBF" + lines);
+  EXPECT_EQ(CsvReport(AllKinds(), OutputFormat::GeoJson), "\xEF\xBB\xBF" + lines);
+}
+
+}  // namespace
+}  // namespace corvane::compare
