@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows edition with its tests (scripts/build-windows.sh) and runs
+# them under Wine as a Japanese Windows (code page 932), in a virtual X server:
+#  1. the test programs: text, code page, CSV, run, collectors and corvane-cli against
+#     fake services on 127.0.0.1, over plain HTTP (see below);
+#  2. the same bytes on both systems: the Linux and the Windows corvane-cli collect
+#     every carrier from the Linux sample service into a folder with a Japanese name,
+#     and their files must be identical;
+#  3. the installer: a silent install, a run of the installed corvane-cli.exe, a silent
+#     uninstall that leaves only the user's own files (scripts/windows/installer-check.sh);
+#  4. the window: corvane.exe starts and shows its window, a second one ends at once
+#     with status 1 (scripts/windows/window-check.sh).
+# Over HTTPS Wine's Schannel is no faithful test of certificate checks (it accepts a
+# certificate it has no trust anchor for), so TLS is tested on Linux only; the Windows
+# build of the test servers speaks plain HTTP.
+#
+# The Wine prefix lives in the library cache ($CORVANE_WINDOWS_CACHE/wine), created on
+# first use. Options go to ctest (scripts/test-windows.sh -R test_au).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-windows.sh all
+scripts/build.sh >/dev/null  # the Linux corvane-cli and sample service
+
+cache=${CORVANE_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/corvane-windows}
+export WINEPREFIX=$cache/wine WINEDEBUG=-all LANG=ja_JP.UTF-8
+# No Mono or Gecko installers: Corvane needs neither.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+[ -d "$WINEPREFIX" ] || wineboot --init >/dev/null 2>&1
+wineserver -w
+
+failed=0
+step() { echo "test-windows: $*"; }
+
+step "the test programs under Wine"
+xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
+  ctest --test-dir build-windows --output-on-failure "$@" || failed=1
+
+step "the Linux and the Windows corvane-cli write the same bytes"
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+folder="$work/携帯ショップ"
+mkdir -p "$folder"
+build/src/sample_server/corvane-sample-server --port 0 --shops-per-prefecture 3 \
+  > "$work/address" 2>/dev/null &
+sample=$!
+for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
+base=$(head -1 "$work/address")
+for carrier in docomo au softbank; do
+  arguments=(--carrier "$carrier" --prefectures all --pause-ms 0 --quiet "--$carrier-url" "$base")
+  build/src/cli/corvane-cli "${arguments[@]}" --output "$folder/$carrier-linux" || true
+  wine build-windows/src/cli/corvane-cli.exe "${arguments[@]}" \
+    --output "$folder/$carrier-東京" 2> "$work/$carrier.err" || true
+  if cmp -s "$folder/$carrier-linux.csv" "$folder/$carrier-東京.csv"; then
+    step "  $carrier: identical ($(wc -c < "$folder/$carrier-linux.csv") bytes)"
+  else
+    step "  $carrier: DIFFERENT"; cat "$work/$carrier.err"; failed=1
+  fi
+done
+
+step "the installer installs, works and uninstalls"
+build/src/cli/corvane-cli --carrier au --prefectures 13 --pause-ms 0 --quiet --au-url "$base" \
+  --output "$work/au-expected" || true
+scripts/windows/installer-check.sh build-windows/corvane-setup-*-x64.exe "$base" \
+  "$work/au-expected.csv" || failed=1
+kill "$sample"
+
+step "the window starts, and a second one ends at once"
+xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
+  scripts/windows/window-check.sh build-windows/src/app/corvane.exe || failed=1
+
+[ "$failed" -eq 0 ] && step "passed" || step "FAILED"
+[ "$failed" -eq 0 ]
