@@ -345,16 +345,10 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
   return std::fclose(out) == 0 && written;
 }
 
-// Replaces the file's content as one step: a new file beside it takes its place, with
-// the attributes and access rights of the old one (ReplaceFileW), so that a failure half
-// way leaves the old file as it was. A new file is simply written.
-bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes) {
+// A new file beside it takes the file's place, with the attributes and access rights of
+// the old one (ReplaceFileW).
+bool ReplaceContent(const std::filesystem::path& target, std::string_view bytes) {
   std::error_code error;
-  std::filesystem::path target = file;
-  if (std::filesystem::is_symlink(file, error)) {
-    target = std::filesystem::canonical(file, error);
-    if (error) return false;
-  }
   if (!std::filesystem::exists(target, error)) return WriteNewFile(target, bytes);
   std::filesystem::path replacement = target;
   replacement += L".new";
@@ -379,16 +373,8 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Replaces the file's content as one step: a new file beside it takes its place, with
-// its permissions, so that a failure half way leaves the old file as it was. A new file
-// is simply written.
-bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes) {
-  std::error_code error;
-  std::filesystem::path target = file;
-  if (std::filesystem::is_symlink(file, error)) {
-    target = std::filesystem::canonical(file, error);
-    if (error) return false;
-  }
+// A new file beside it takes the file's place, with its permissions.
+bool ReplaceContent(const std::filesystem::path& target, std::string_view bytes) {
   struct stat existing {};
   if (::stat(target.c_str(), &existing) != 0) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -405,6 +391,18 @@ bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes)
   return false;
 }
 #endif
+
+// Replaces the content of the file, or of the file its symbolic link names, as one step,
+// so that a failure half way leaves the old file as it was. A new file is simply written.
+bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes) {
+  std::error_code error;
+  std::filesystem::path target = file;
+  if (std::filesystem::is_symlink(file, error)) {
+    target = std::filesystem::canonical(file, error);
+    if (error) return false;
+  }
+  return ReplaceContent(target, bytes);
+}
 
 std::optional<long> ToNumber(std::string_view text) {
   if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
