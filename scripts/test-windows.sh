@@ -57,6 +57,31 @@ for carrier in docomo au softbank; do
   fi
 done
 
+step "bad output paths: the same statuses, messages and files as on Linux"
+# The same argument to both programs; Wine takes an absolute Unix path as one on its
+# drive of the root folder. A path of over 260 characters works on both.
+long="$folder/$(printf 'd%.0s' $(seq 150))/$(printf 'e%.0s' $(seq 150))"
+mkdir -p "$long"
+for output in "$work/no-such-folder/x" "$long/東京"; do
+  arguments=(--carrier au --prefectures 13 --pause-ms 0 --quiet --au-url "$base" --output "$output")
+  linux_status=0 windows_status=0
+  build/src/cli/corvane-cli "${arguments[@]}" 2> "$work/linux.err" || linux_status=$?
+  [ -f "$output.csv" ] && mv "$output.csv" "$work/linux.csv"
+  wine build-windows/src/cli/corvane-cli.exe "${arguments[@]}" 2> "$work/windows.err" ||
+    windows_status=$?
+  # Line ends as Windows writes them; the run's time is its own.
+  sed -i 's/\r$//' "$work/windows.err"
+  sed -i -E 's/, [0-9.]+ s, /, T s, /' "$work/linux.err" "$work/windows.err"
+  if [ "$linux_status" = "$windows_status" ] && cmp -s "$work/linux.err" "$work/windows.err" &&
+     { [ ! -f "$work/linux.csv" ] || cmp -s "$work/linux.csv" "$output.csv"; }; then
+    step "  ${#output} characters, status $linux_status: alike"
+  else
+    step "  ${#output} characters: Linux $linux_status, Windows $windows_status"
+    cat "$work/linux.err" "$work/windows.err"; failed=1
+  fi
+  rm -f "$work/linux.csv"
+done
+
 step "the installer installs, works and uninstalls"
 build/src/cli/corvane-cli --carrier au --prefectures 13 --pause-ms 0 --quiet --au-url "$base" \
   --output "$work/au-expected" || true
