@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows edition with its tests (scripts/build-windows.sh) and runs
 # them under Wine as a Japanese Windows (code page 932), in a virtual X server:
-#  1. the test programs: text, code page, CSV, run, collectors and corvane-cli against
-#     fake services on 127.0.0.1, over plain HTTP (see below);
+#  1. the test programs: text, code page, CSV, run, collectors, compare, corvane-cli and
+#     the window against fake services on 127.0.0.1, over plain HTTP (see below);
 #  2. the same bytes on both systems: the Linux and the Windows corvane-cli collect
 #     every carrier from the Linux sample service into a folder with a Japanese name,
 #     and their files must be identical;

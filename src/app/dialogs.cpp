@@ -8,7 +8,7 @@
 
 namespace corvane::app {
 
-int WxDialogs::MessageBox(const wxString& text, const wxString& caption, long style) {
+int WxDialogs::ShowMessage(const wxString& text, const wxString& caption, long style) {
   wxMessageDialog dialog(owner_, text, caption, style);
   return dialog.ShowModal();
 }

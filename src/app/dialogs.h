@@ -32,7 +32,7 @@ class UserDialogs {
  public:
   virtual ~UserDialogs() = default;
   // Shows a modal message box; the answer is wxID_OK, wxID_YES or wxID_NO.
-  virtual int MessageBox(const wxString& text, const wxString& caption, long style) = 0;
+  virtual int ShowMessage(const wxString& text, const wxString& caption, long style) = 0;
   // Asks where to save the shops and in which format, offering `defaultName` and
   // `format` among the file types; nothing when cancelled.
   virtual std::optional<SaveChoice> AskSaveFile(const wxString& defaultName,
@@ -47,7 +47,7 @@ class WxDialogs : public UserDialogs {
   explicit WxDialogs(wxWindow* owner = nullptr) : owner_(owner) {}
   void SetOwner(wxWindow* owner) { owner_ = owner; }
 
-  int MessageBox(const wxString& text, const wxString& caption, long style) override;
+  int ShowMessage(const wxString& text, const wxString& caption, long style) override;
   std::optional<SaveChoice> AskSaveFile(const wxString& defaultName, OutputFormat format) override;
   void OpenFile(const std::filesystem::path& file) override;
 

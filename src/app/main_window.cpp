@@ -577,7 +577,7 @@ void MainWindow::ReapEndedRuns() {
 }
 
 int MainWindow::ShowMessage(const wxString& text, const wxString& caption, long style) {
-  return dialogs_->MessageBox(text, caption, style);
+  return dialogs_->ShowMessage(text, caption, style);
 }
 
 }  // namespace corvane::app

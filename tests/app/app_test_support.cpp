@@ -1,7 +1,5 @@
 #include "app_test_support.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -17,7 +15,7 @@
 
 namespace corvane::app::testing {
 
-int FakeDialogs::MessageBox(const wxString& text, const wxString& caption, long style) {
+int FakeDialogs::ShowMessage(const wxString& text, const wxString& caption, long style) {
   const ShownMessage shown{text, caption, style};
   messages.push_back(shown);
   if (!answers.empty()) {

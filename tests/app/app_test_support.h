@@ -50,7 +50,7 @@ class FakeDialogs : public UserDialogs {
  public:
   using Answer = std::function<int(const ShownMessage&)>;
 
-  int MessageBox(const wxString& text, const wxString& caption, long style) override;
+  int ShowMessage(const wxString& text, const wxString& caption, long style) override;
   std::optional<SaveChoice> AskSaveFile(const wxString& defaultName, OutputFormat format) override;
   void OpenFile(const std::filesystem::path& file) override { opened.push_back(file); }
 

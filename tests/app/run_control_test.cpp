@@ -202,6 +202,7 @@ TEST_F(RunControl, CompletionTellsHowManyAnswersWereNotReadInFull) {
 
 // Over HTTPS the service is trusted only through the file named by CaFile.
 TEST_F(RunControl, HttpsServiceNeedsItsTrustAnchor) {
+  if (!corvane::testing::kServersSpeakTls) GTEST_SKIP() << "the test servers speak plain HTTP";
   FakeAuService service({"1"}, {}, /*tls=*/true);
   const std::string caLine = "CaFile=" + corvane::testing::Certificates().caFile.string() + "\n";
   const std::pair<std::string, const char*> cases[] = {

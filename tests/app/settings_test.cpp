@@ -169,6 +169,9 @@ TEST(SettingsFile, FileThatCannotBeReadIsLeftAlone) {
 // The file is replaced as a whole and keeps its permissions; one reached through a
 // symbolic link is replaced where it lies.
 TEST(SettingsFile, ReplacingKeepsPermissionsAndLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permissions and symbolic links";
+#endif
   TempDir folder;
   const auto real = folder / "real.ini";
   WriteBytes(real, "[Config]\nSelShop=2\n");

@@ -10,8 +10,10 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+#ifndef _WIN32
   // GTK's file dialog keeps its settings in memory, not in the user's dconf database.
   setenv("GSETTINGS_BACKEND", "memory", 0);
+#endif
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) {
     std::fprintf(stderr, "test_app: no display (run it under xvfb-run)\n");
