@@ -8,8 +8,9 @@
 #     and their files must be identical;
 #  3. the installer: a silent install, a run of the installed corvane-cli.exe, a silent
 #     uninstall that leaves only the user's own files (scripts/windows/installer-check.sh);
-#  4. the window: corvane.exe starts and shows its window, a second one ends at once
-#     with status 1 (scripts/windows/window-check.sh).
+#  4. the window: corvane.exe, started from a folder named 携帯ショップ, shows its window,
+#     a second one ends at once with status 1, and closing it writes qmr.ini beside it
+#     (scripts/windows/window-check.sh).
 # Over HTTPS Wine's Schannel is no faithful test of certificate checks (it accepts a
 # certificate it has no trust anchor for), so TLS is tested on Linux only; the Windows
 # build of the test servers speaks plain HTTP.
