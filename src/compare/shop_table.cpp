@@ -233,8 +233,7 @@ class FeatureCollectionReader : public nlohmann::json_sax<nlohmann::json> {
     ShopValues values(columns.size());
     std::vector<bool> found(columns.size(), false);
     for (auto& [name, text] : properties_) {
-      const auto column = std::find_if(columns.begin(), columns.end(),
-                                       [&name](const Column& column) { return column.name == name; });
+      const auto column = std::ranges::find(columns, std::string_view(name), &Column::name);
       if (column == columns.end() || !text) continue;
       const auto index = static_cast<std::size_t>(column - columns.begin());
       values[index] = std::move(*text);
