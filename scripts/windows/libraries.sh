@@ -34,13 +34,18 @@ apt_source() {
   apt-get -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$cache/apt-src" "$@"
 }
 
-# The system's own Debian sources, with the source packages added.
+# The system's own Debian sources, with the source packages added; their lists are
+# fetched again when they are missing (an apt-get update with the system's sources alone
+# drops them).
 prepare_source_list() {
-  [ -f "$cache/apt-src/debian.sources" ] && return
   mkdir -p "$cache/apt-src"
-  sed 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources \
-    > "$cache/apt-src/debian.sources"
-  apt_source update -qq
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb deb-src/' /etc/apt/sources.list.d/debian.sources \
+      > "$cache/apt-src/debian.sources"
+  else
+    sed -n 's/^deb \(.*\)/deb \1\ndeb-src \1/p' /etc/apt/sources.list > "$cache/apt-src/debian.list"
+  fi
+  [ -n "$(upstream_version curl)" ] || apt_source update -qq
 }
 
 # Unpacks the upstream tarball of a Debian source package into $cache/src/<package>.
