@@ -91,6 +91,9 @@ scripts/windows/installer-check.sh build-windows/corvane-setup-*-x64.exe "$base"
 kill "$sample"
 
 step "the window starts, and a second one ends at once"
+# A Wine session started without this display would keep its own: a fresh one.
+wineserver -k 2>/dev/null || true
+wineserver -w
 xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
   scripts/windows/window-check.sh build-windows/src/app/corvane.exe || failed=1
 
