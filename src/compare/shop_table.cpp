@@ -1,6 +1,8 @@
 #include "compare/shop_table.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -25,25 +27,43 @@ const Carrier* CarrierWithColumns(const std::vector<std::string>& names) {
   return nullptr;
 }
 
-// Cuts CSV text into records of fields, from its start to its end (see SplitCsv).
+// The most columns any carrier has.
+std::size_t MostColumns() {
+  std::size_t most = 0;
+  for (const Carrier& carrier : Carriers()) most = std::max(most, carrier.collector.columns.size());
+  return most;
+}
+
+// A record as CsvScanner reads it: its first fields, as many as the reader keeps, and
+// the number of all its fields.
+struct ScannedRecord {
+  CsvRecord record;
+  std::size_t fieldCount = 0;
+};
+
+// Cuts CSV text into records of fields one record at a time, from its start to its end
+// (see SplitCsv), so that a reader can judge each record before the next is read.
 class CsvScanner {
  public:
   explicit CsvScanner(std::string_view text) : text_(text) {}
 
-  CsvRecords Records() {
-    std::vector<CsvRecord> records;
-    while (pos_ < text_.size()) {
-      CsvRecord record{line_, {}};
-      do {
-        std::optional<std::string> field = NextField();
-        if (!field) return {std::nullopt, error_};
-        record.fields.push_back(std::move(*field));
-      } while (SkipComma());
-      SkipLineBreak();
-      records.push_back(std::move(record));
-    }
-    return {std::move(records), {}};
+  bool AtEnd() const { return pos_ >= text_.size(); }
+
+  // The record at the position, of which at most `keptFields` fields are kept: those
+  // after them are read and counted only, so that a line of a million commas costs no
+  // memory. None when the record is not valid CSV (see Error).
+  std::optional<ScannedRecord> Next(std::size_t keptFields) {
+    ScannedRecord scanned{{line_, {}}, 0};
+    do {
+      std::optional<std::string> field = NextField();
+      if (!field) return std::nullopt;
+      if (++scanned.fieldCount <= keptFields) scanned.record.fields.push_back(std::move(*field));
+    } while (SkipComma());
+    SkipLineBreak();
+    return scanned;
   }
+
+  const std::string& Error() const { return error_; }
 
  private:
   // The field at the position, which then stands on what follows it. A CR that ends no
@@ -125,20 +145,20 @@ class CsvScanner {
 // a Feature at 3, its properties at 4.
 class FeatureCollectionReader : public nlohmann::json_sax<nlohmann::json> {
  public:
-  bool null() override { return Value(nullptr); }
-  bool boolean(bool) override { return Value(nullptr); }
-  bool number_integer(number_integer_t) override { return Value(nullptr); }
-  bool number_unsigned(number_unsigned_t) override { return Value(nullptr); }
-  bool number_float(number_float_t, const string_t&) override { return Value(nullptr); }
-  bool string(string_t& text) override { return Value(&text); }
-  bool binary(binary_t&) override { return Value(nullptr); }
+  bool null() override { return Value(Kind::Other); }
+  bool boolean(bool) override { return Value(Kind::Other); }
+  bool number_integer(number_integer_t) override { return Value(Kind::Other); }
+  bool number_unsigned(number_unsigned_t) override { return Value(Kind::Other); }
+  bool number_float(number_float_t, const string_t&) override { return Value(Kind::Other); }
+  bool string(string_t& text) override { return Value(Kind::Text, &text); }
+  bool binary(binary_t&) override { return Value(Kind::Other); }
   bool key(string_t& name) override {
     key_ = std::move(name);
     return true;
   }
 
   bool start_object(std::size_t) override {
-    if (!Value(nullptr)) return false;
+    if (!Value(Kind::Object)) return false;
     if (depth_ == 0) {
       inCollection_ = true;
     } else if (depth_ == 2 && inFeatures_) {
@@ -164,7 +184,7 @@ class FeatureCollectionReader : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool start_array(std::size_t) override {
-    if (!Value(nullptr)) return false;
+    if (!Value(Kind::Other)) return false;
     if (depth_ == 1 && inCollection_ && key_ == "features") inFeatures_ = hasFeatures_ = true;
     ++depth_;
     return true;
@@ -191,14 +211,19 @@ class FeatureCollectionReader : public nlohmann::json_sax<nlohmann::json> {
   }
 
  private:
-  // A value of the member named key_ at depth_, or of the features array: `text` for a
-  // string, nullptr for anything else.
-  bool Value(string_t* text) {
+  // What a value is, as far as the reader cares.
+  enum class Kind { Text, Object, Other };
+
+  // A value of the member named key_ at depth_, or of the features array, of `kind`;
+  // `text` is a string's.
+  bool Value(Kind kind, string_t* text = nullptr) {
     if (depth_ == 1 && key_ == "type") {
       collectionType_ = text != nullptr ? *text : "";
     } else if (depth_ == 2 && inFeatures_) {
       ++features_;
-      if (text != nullptr) return Failed(FeatureName() + " is no Feature");
+      // Only an object can be a Feature: a number, text or array among the features is
+      // refused, never passed over as no shop.
+      if (kind != Kind::Object) return Failed(FeatureName() + " is no Feature");
     } else if (depth_ == 3 && inFeature_ && key_ == "type") {
       featureType_ = text != nullptr ? *text : "";
     } else if (depth_ == 4 && inProperties_) {
@@ -281,7 +306,17 @@ OutputFormat DetectFormat(std::string_view bytes) {
 
 ReadTable ReadShopTable(std::string_view bytes) {
   switch (DetectFormat(bytes)) {
-    case OutputFormat::Csv: return ReadCsvShops(codepage::ToUtf8(bytes), OutputFormat::Csv);
+    case OutputFormat::Csv: {
+      // The first line is decoded and judged on its own, so that a file whose header
+      // names no carrier is refused before the rest is decoded. A line feed is never
+      // part of a two-byte character.
+      const std::size_t lineEnd = bytes.find('\n');
+      const std::string_view firstLine =
+          lineEnd == std::string_view::npos ? bytes : bytes.substr(0, lineEnd + 1);
+      ReadTable header = ReadCsvShops(codepage::ToUtf8(firstLine), OutputFormat::Csv);
+      if (!header.table || firstLine.size() == bytes.size()) return header;
+      return ReadCsvShops(codepage::ToUtf8(bytes), OutputFormat::Csv);
+    }
     case OutputFormat::CsvUtf8: {
       const std::string_view text = bytes.substr(kUtf8Mark.size());
       if (!codepage::IsUtf8(text)) return Refused("it begins as UTF-8 but is not UTF-8 throughout");
@@ -292,28 +327,42 @@ ReadTable ReadShopTable(std::string_view bytes) {
   return Refused("its format is unknown");
 }
 
-CsvRecords SplitCsv(std::string_view text) { return CsvScanner(text).Records(); }
+CsvRecords SplitCsv(std::string_view text) {
+  CsvScanner scanner(text);
+  std::vector<CsvRecord> records;
+  while (!scanner.AtEnd()) {
+    std::optional<ScannedRecord> scanned = scanner.Next(std::numeric_limits<std::size_t>::max());
+    if (!scanned) return {std::nullopt, scanner.Error()};
+    records.push_back(std::move(scanned->record));
+  }
+  return {std::move(records), {}};
+}
 
 ReadTable ReadCsvShops(std::string_view utf8, OutputFormat format) {
-  CsvRecords split = SplitCsv(utf8);
-  if (!split.records) return Refused(split.error);
-  std::vector<CsvRecord>& records = *split.records;
-  if (records.empty()) return Refused("it is empty");
-  ShopTable table{format, CarrierWithColumns(records.front().fields), {}};
+  CsvScanner scanner(utf8);
+  if (scanner.AtEnd()) return Refused("it is empty");
+  // A line of more fields than any carrier's columns is no header; one more is kept so
+  // that it matches none.
+  const std::optional<ScannedRecord> header = scanner.Next(MostColumns() + 1);
+  ShopTable table{format, header ? CarrierWithColumns(header->record.fields) : nullptr, {}};
   if (table.carrier == nullptr) return Refused("its first line names no carrier's columns");
 
   const std::size_t columns = table.carrier->collector.columns.size();
-  table.shops.reserve(records.size() - 1);
-  for (auto record = records.begin() + 1; record != records.end(); ++record) {
-    std::vector<std::string>& fields = record->fields;
+  while (!scanner.AtEnd()) {
+    std::optional<ScannedRecord> scanned = scanner.Next(columns + 1);
+    if (!scanned) return Refused(scanner.Error());
+    std::vector<std::string>& fields = scanned->record.fields;
+    std::size_t fieldCount = scanned->fieldCount;
     // Corvane ends every shop's line with a comma.
-    if (fields.size() == columns + 1 && fields.back().empty()) fields.pop_back();
-    if (fields.size() != columns) {
-      return Refused("line " + std::to_string(record->line) + " has " +
-                     std::to_string(fields.size()) + " fields where the header has " +
+    if (fieldCount == columns + 1 && fields.back().empty()) --fieldCount;
+    if (fieldCount != columns) {
+      return Refused("line " + std::to_string(scanned->record.line) + " has " +
+                     std::to_string(fieldCount) + " fields where the header has " +
                      std::to_string(columns));
     }
-    table.shops.push_back(std::move(fields));
+    // Exactly as many strings as columns: a shop's values take no room beyond them.
+    table.shops.emplace_back(std::make_move_iterator(fields.begin()),
+                             std::make_move_iterator(fields.begin() + columns));
   }
   return {std::move(table), {}};
 }

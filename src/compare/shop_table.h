@@ -58,12 +58,14 @@ CsvRecords SplitCsv(std::string_view text);
 
 // A CSV file that Corvane wrote, its text in UTF-8 (without a byte-order mark): a header
 // line that names one carrier's columns, then one record per shop with a field per
-// column, and the empty field after the comma that ends every Corvane line.
+// column, and the empty field after the comma that ends every Corvane line. The header
+// is judged before any record after it is read, and each record as it is read: text
+// that is no such file is refused at its first line that shows it.
 ReadTable ReadCsvShops(std::string_view utf8, OutputFormat format);
 
-// A GeoJSON FeatureCollection that Corvane wrote: every Feature's properties hold the
-// columns of the carrier that its "carrier" property names, each a string, and nothing
-// else.
+// A GeoJSON FeatureCollection that Corvane wrote: every element of its features is a
+// Feature object whose properties hold the columns of the carrier that its "carrier"
+// property names, each a string, and nothing else.
 ReadTable ReadGeoJsonShops(std::string_view bytes);
 
 }  // namespace corvane::compare

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/codepage.h"
 #include "run/shop_file.h"
 #include "support/test_support.h"
@@ -175,6 +177,49 @@ TEST(ReadShopTable, WhatCorvaneDidNotWriteIsRefusedWithTheReason) {
       {"a property that is no text",
        GeoJson({DocomoProperties("1")}),
        "Feature 1 has no text property \"ショップID\""},
+      {"numbers for Features", R"({"type":"FeatureCollection","features":[1,2]})", "Feature 1 is no Feature"},
+      {"null for a Feature", R"({"type":"FeatureCollection","features":[null]})", "Feature 1 is no Feature"},
+      {"an array for a Feature", R"({"type":"FeatureCollection","features":[[]]})", "Feature 1 is no Feature"},
+      {"true after a Feature",
+       R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":)" +
+           DocomoProperties(R"("1")") + "},true]}",
+       "Feature 2 is no Feature"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadTable read = ReadShopTable(c.bytes);
+    EXPECT_FALSE(read.table);
+    EXPECT_EQ(read.error, c.error);
+  }
+}
+
+// A CSV file's header names its carrier before any line after it is read, and each line
+// is judged as it is read: the first line that shows the text is no shop file is the one
+// named, whatever follows it.
+TEST(ReadShopTable, ACsvFileIsRefusedAtTheFirstLineThatShowsItIsNone) {
+  const std::string header = Header("docomo");
+  // The header of the carrier of the most columns, and two fields more.
+  const Carrier& widest = *std::ranges::max_element(
+      Carriers(), {}, [](const Carrier& carrier) { return carrier.collector.columns.size(); });
+  const std::string widestHeader = Header(widest.key);
+  const std::string widestAndMore =
+      widestHeader.substr(0, widestHeader.size() - 2) + ",\"x\",\"y\"\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"another header, then a quote that never closes", "\"a\",\"b\"\r\n\"c,d\r\n",
+       "its first line names no carrier's columns"},
+      {"the same in UTF-8", "\xEF\xBB\xBF\"a\"\r\n\"c,d\r\n", "its first line names no carrier's columns"},
+      {"a header that is no valid CSV", "\"" + Sj(header), "its first line names no carrier's columns"},
+      {"a carrier's columns and more", Sj(widestAndMore), "its first line names no carrier's columns"},
+      {"a header, then line feeds", Sj(header) + "\n\n\n", "line 2 has 1 fields where the header has 13"},
+      {"a header, then a line of commas", Sj(header) + std::string(1000, ','),
+       "line 2 has 1001 fields where the header has 13"},
+      {"a field too many before a quote that never closes",
+       Sj(header) + FormatRow(DocomoShop("1", "a")) + std::string(13, ',') + "x\r\n\"",
+       "line 3 has 14 fields where the header has 13"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
