@@ -38,12 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const corvane::Row fresh = corvane::fuzz::FreshRow(softbank::kColumns);
   for (std::size_t k = 0; k < std::min(starts.size(), kShopsRead); ++k) {
     corvane::Row row = fresh;
-    softbank::ReadShop(items, starts[k], row);
+    const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : items.size();
+    softbank::ReadShop(items, starts[k], end, row);
     FUZZ_CHECK(row.size() == softbank::kColumnCount);
   }
   // From the first item on, whatever it is.
   corvane::Row row = fresh;
-  softbank::ReadShop(items, 0, row);
+  softbank::ReadShop(items, 0, items.size(), row);
   FUZZ_CHECK(row.size() == softbank::kColumnCount);
   return 0;
 }

@@ -54,9 +54,10 @@ TEST(IncompleteAnswers, AreCountedAndTheLinesAreWhatWasReceived) {
        SpoilsByteAfter("store-header-name\">"), 3, {2}, 1, cli::kExitSomePagesFailed},
       {"au record cut short in good order", "au", 3, 2, CutTo(0.5), 3, {2}, 1,
        cli::kExitSomePagesFailed},
-      // Every shop runs on into the shops behind it, as far as the end of the list.
+      // Every shop ends where the next one starts and takes none of its values, so no
+      // line is a copy of another; the last runs on to the end of the answer.
       {"SoftBank search without the members that end a shop", "softbank", 3, 0,
-       Rewrites(WithoutShopEnds), 3, {1, 2, 3}, 3, cli::kExitSomePagesFailed},
+       Rewrites(WithoutShopEnds), 3, {3}, 3, cli::kExitSomePagesFailed},
       {"docomo detail page ending in </HTML>", "docomo", 3, 2, Rewrites(WithUpperCaseEnd), 3, {},
        0, cli::kExitLinesWritten},
   };

@@ -61,7 +61,9 @@ class SoftBankListing : public ShopListing {
   // has an id; the id column keeps the id as read.
   bool ReadNextShop(Row& row) override {
     if (next_ == starts_.size()) return false;
-    if (!softbank::ReadShop(items_, starts_[next_++], row)) ++shopsWithoutEnd_;
+    const std::size_t start = starts_[next_++];
+    const std::size_t end = next_ < starts_.size() ? starts_[next_] : items_.size();
+    if (!softbank::ReadShop(items_, start, end, row)) ++shopsWithoutEnd_;
     if (!row[softbank::kShopId].empty()) {
       const std::string address = DetailPageUrl(baseUrl_, row[softbank::kShopId]);
       row[softbank::kDetailPage] = address;
@@ -72,7 +74,7 @@ class SoftBankListing : public ShopListing {
 
  private:
   std::string baseUrl_;
-  // The whole answer's items: a shop without an end runs on into the shops behind it.
+  // The whole answer's items; a shop's run from its start to the next shop's.
   text::TextList items_;
   int count_;
   std::vector<std::size_t> starts_;

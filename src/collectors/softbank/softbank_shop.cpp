@@ -1,5 +1,6 @@
 #include "collectors/softbank/softbank_shop.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -155,8 +156,9 @@ bool ApplyKeyRule(Row& row, const text::TextList& items, std::size_t index) {
 
 }  // namespace
 
-bool ReadShop(const text::TextList& items, std::size_t start, Row& row) {
-  for (std::size_t i = start; i < items.size(); ++i) {
+bool ReadShop(const text::TextList& items, std::size_t start, std::size_t end, Row& row) {
+  end = std::min(end, items.size());
+  for (std::size_t i = start; i < end; ++i) {
     if (ApplyKeyRule(row, items, i)) return true;
   }
   return false;

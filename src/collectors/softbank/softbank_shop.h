@@ -12,9 +12,10 @@ namespace corvane::softbank {
 // the columns' initial values): its id, kana, telephone and fax numbers, business hours,
 // operating company, parking, facility flags, position and the date of its last update
 // (in the detail page column). A shop's members run from its "tel" to its "last_..." or
-// "dist"; a shop without either runs on into the shops behind it. The values are taken
-// as the answer writes them; the shop id is not encoded. False when the shop's members
-// never come to an end.
-bool ReadShop(const text::TextList& items, std::size_t start, Row& row);
+// "dist"; a shop without either ends where the next shop starts, at `end`, so that it
+// never takes the values of the shops behind it. The values are taken as the answer
+// writes them; the shop id is not encoded. False when the shop's members never come to
+// an end.
+bool ReadShop(const text::TextList& items, std::size_t start, std::size_t end, Row& row);
 
 }  // namespace corvane::softbank

@@ -57,7 +57,7 @@ TEST_P(SoftBankShopCount, StatesTheCountAndListsTheShops) {
   std::vector<std::string> tels;
   for (const std::size_t start : softbank::ShopStarts(items)) {
     Row row = FreshRow();
-    softbank::ReadShop(items, start, row);
+    softbank::ReadShop(items, start, items.size(), row);
     tels.push_back(row[kTel]);
   }
   EXPECT_EQ(tels, c.tels);

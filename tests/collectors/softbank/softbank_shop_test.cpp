@@ -30,13 +30,15 @@ std::string OneShop(std::string_view members) {
 // The expected line of that shop.
 ShopFields TelRow() { return ShopFields().Set(kTel, std::string(kTelNumber)); }
 
-// Every shop the answer lists, each read into a fresh row.
+// Every shop the answer lists, each read into a fresh row up to the next shop's start.
 std::vector<Row> ReadShops(std::string_view answer) {
   const text::TextList items = Items(answer);
+  const std::vector<std::size_t> starts = ShopStarts(items);
   std::vector<Row> rows;
-  for (const std::size_t start : ShopStarts(items)) {
+  for (std::size_t k = 0; k < starts.size(); ++k) {
     rows.push_back(FreshRow());
-    ReadShop(items, start, rows.back());
+    ReadShop(items, starts[k], k + 1 < starts.size() ? starts[k + 1] : items.size(),
+             rows.back());
   }
   return rows;
 }
@@ -168,11 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
             "DistEndsTheShop",
             R"({"status":"OK","item_count":1,"items":[{"shop_cd":"S","tel":"01","dist":0.5,"fax":"02"}]})",
             {ShopFields().Set(kTel, "01")}},
-        // The fax closes its shop's object, and its value keeps the brace.
-        ShopCase{"ShopWithoutEndRunsIntoTheNext",
+        // The fax closes its shop's object, and its value keeps the brace; the shop ends
+        // where the next one starts and takes none of its values.
+        ShopCase{"ShopWithoutEndStopsAtTheNext",
                  R"({"status":"OK","item_count":2,"items":[{"shop_cd":"S","tel":"01","fax":"02"},)"
                  R"({"shop_cd":"T","tel":"03","kids_corner":"1","dist":0.5}]})",
-                 {ShopFields().Set(kTel, "03").Set(kFax, "02}").Set(kKidsCorner, "有"),
+                 {ShopFields().Set(kTel, "01").Set(kFax, "02}"),
                   ShopFields().Set(kTel, "03").Set(kKidsCorner, "有")}}),
     [](const ::testing::TestParamInfo<ShopCase>& info) { return info.param.name; });
 
