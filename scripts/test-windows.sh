@@ -6,9 +6,11 @@
 #  2. the same bytes on both systems: the Linux and the Windows corvane-cli collect
 #     every carrier from the Linux sample service into a folder with a Japanese name,
 #     and their files must be identical;
-#  3. the installer: a silent install, a run of the installed corvane-cli.exe, a silent
+#  3. a file another program holds open, as a spreadsheet does, is never written over:
+#     corvane-cli.exe keeps the new file beside it (scripts/windows/held-file-check.sh);
+#  4. the installer: a silent install, a run of the installed corvane-cli.exe, a silent
 #     uninstall that leaves only the user's own files (scripts/windows/installer-check.sh);
-#  4. the window: corvane.exe, started from a folder named 携帯ショップ, shows its window,
+#  5. the window: corvane.exe, started from a folder named 携帯ショップ, shows its window,
 #     a second one ends at once with status 1, and closing it writes qmr.ini beside it
 #     (scripts/windows/window-check.sh).
 # Over HTTPS Wine's Schannel is no faithful test of certificate checks (it accepts a
@@ -82,6 +84,10 @@ for output in "$work/no-such-folder/x" "$long/東京"; do
   fi
   rm -f "$work/linux.csv"
 done
+
+step "a file another program holds open is never written over"
+scripts/windows/held-file-check.sh build-windows/src/cli/corvane-cli.exe \
+  build-windows/tests/corvane-hold-file.exe "$base" "$folder" || failed=1
 
 step "the installer installs, works and uninstalls"
 build/src/cli/corvane-cli --carrier au --prefectures 13 --pause-ms 0 --quiet --au-url "$base" \

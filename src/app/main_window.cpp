@@ -24,6 +24,7 @@
 #include "app/settings.h"
 #include "app/window_observer.h"
 #include "common/file_path.h"
+#include "run/csv_file.h"
 #include "run/output_format.h"
 #include "run/prefectures.h"
 
@@ -56,16 +57,28 @@ void GrowToBestSize(wxWindow* control) {
   control->SetSize(designed.x, designed.y - (height - designed.height) / 2, width, height);
 }
 
-// Whether `file` can be written over: it does not exist, or it is a file that opens for
-// writing (a file another program holds open is refused on Windows).
-bool CanBeReplaced(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::exists(file, error)) return true;
-  if (std::filesystem::is_directory(file, error)) return false;
-  std::FILE* opened = OpenFile(file, "r+b");
-  if (opened == nullptr) return false;
-  std::fclose(opened);
-  return true;
+// Why `file` cannot be written over, told before a run starts; empty when it can. A
+// folder that is gone is left to the run, which tells that the file was not written.
+wxString TargetProblemText(const std::filesystem::path& file) {
+  switch (CheckTarget(file)) {
+    case TargetProblem::None:
+    case TargetProblem::FolderMissing: return {};
+    case TargetProblem::ReadOnly:
+      return U("選択されたファイルは読み取り専用の為\n上書きできませんでした。");
+    case TargetProblem::BeingWritten:
+      return U("選択されたファイルには別の取得処理が書き込み中です。");
+    case TargetProblem::InUse:
+    case TargetProblem::NotAFile: break;
+  }
+  return U("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。");
+}
+
+// A run that cannot even start ends as one that failed.
+RunOutcome FailedOutcome(const std::exception& failure) {
+  RunOutcome outcome;
+  outcome.end = RunEnd::Failed;
+  outcome.error = failure.what();
+  return outcome;
 }
 
 // The cursor of a program that is busy but still takes input.
@@ -214,13 +227,20 @@ void MainWindow::OnStart() {
   if (!chosen) return;
   outputFile_ = *chosen;
 
-  // An existing file is replaced when the run ends; one that cannot be opened for
-  // writing is in use elsewhere.
-  if (!CanBeReplaced(outputFile_)) {
-    ShowMessage(U("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"),
-        "Error", kStyleInformation);
+  // An existing file is replaced when the run ends: one that cannot be is told now.
+  if (const wxString problem = TargetProblemText(outputFile_); !problem.empty()) {
+    ShowMessage(problem, "Error", kStyleInformation);
     return;
   }
+
+  RunRequest request;
+  try {
+    request = BuildRunRequest();
+  } catch (const std::exception& failure) {
+    ShowEndOfRun(FailedOutcome(failure));
+    return;
+  }
+  request.continuing = AskToContinue(request);
 
   wxBeginBusyCursor(&AppStartingCursor());
   busyCursor_ = true;
@@ -231,14 +251,23 @@ void MainWindow::OnStart() {
   PaintNow(this);
   state_ = RunState::Running;
   try {
-    StartRun(BuildRunRequest());
+    StartRun(std::move(request));
   } catch (const std::exception& failure) {
-    // A run that cannot even start ends as one that failed.
-    RunOutcome outcome;
-    outcome.end = RunEnd::Failed;
-    outcome.error = failure.what();
-    OnRunEnded(nullptr, outcome);
+    OnRunEnded(nullptr, FailedOutcome(failure));
   }
+}
+
+// A run into the chosen file that ended before its end, of the same carrier, format,
+// service and prefectures, is continued when the user wishes; "No" starts afresh.
+std::optional<UnfinishedRun> MainWindow::AskToContinue(const RunRequest& request) {
+  std::string whyNot;
+  std::optional<UnfinishedRun> unfinished = UnfinishedRunBeside(request, whyNot);
+  if (!unfinished) return std::nullopt;
+  if (ShowMessage(U("前回中断した取得を続けますか？\n「いいえ」を選ぶと最初から取得し直します。"),
+                  U("取得再開"), kStyleQuestion) != wxID_YES) {
+    return std::nullopt;
+  }
+  return unfinished;
 }
 
 // The save dialog, offering the carrier's name + "情報" and the extension of the format
@@ -378,16 +407,32 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
     failedPages += wxString::Format(U("一部の情報（%d件）を最後まで読み取れませんでした。\n"),
                                     outcome.answersIncomplete);
   }
+  // A run that ended before every prefecture was read leaves the file as it was and
+  // keeps the lines it wrote for a later run.
+  wxString unfinished;
+  if (outcome.previousFileKept) unfinished = U("\r\n保存先の既存のファイルは変更していません。");
+  if (!outcome.unfinishedFile.empty()) {
+    unfinished += U("\r\n取得できた分は一時ファイルに保存しました。同じ保存先でもう一度取得を開始すると、続きから取得できます。");
+  }
   if (outcome.end == RunEnd::Failed) {
-    ShowMessage(U("取得処理中にエラーが発生しました。\n") + wxString::FromUTF8(outcome.error), "Error",
-                kStyleInformation);
+    ShowMessage(U("取得処理中にエラーが発生しました。\n") + wxString::FromUTF8(outcome.error) + unfinished,
+                "Error", kStyleInformation);
     return;
   }
   if (outcome.end == RunEnd::FileNotWritten) {
-    ShowMessage(U("ファイルに書き込めませんでした。"), "Error", kStyleInformation);
+    ShowMessage(outcome.keptFile.empty()
+                    ? U("ファイルに書き込めませんでした。")
+                    : U("保存先のファイルを上書きできませんでした。\n取得した情報は次のファイルに保存しました。\n") +
+                          FromPath(outcome.keptFile),
+                "Error", kStyleInformation);
     return;
   }
   if (outcome.cancelled) return;
+  if (!unfinished.empty() && outcome.end != RunEnd::ServiceUnreachable) {
+    ShowMessage(failedPages + U("一部の都道府県の一覧を取得できませんでした。") + unfinished, U("処理終了"),
+                kStyleInformation);
+    return;
+  }
   switch (outcome.end) {
     case RunEnd::LinesWritten:
       wxBell();
@@ -409,8 +454,7 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
       break;
     case RunEnd::ServiceUnreachable:
       ShowMessage(U("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。") +
-                      (outcome.previousFileKept ? U("\r\n保存先の既存のファイルは変更していません。")
-                                                : wxString()),
+                      unfinished,
                   "Error", kStyleInformation);
       break;
     case RunEnd::FileNotWritten:

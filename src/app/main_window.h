@@ -83,6 +83,7 @@ class MainWindow : public wxFrame {
 
   std::optional<std::filesystem::path> AskOutputFile();
   RunRequest BuildRunRequest() const;
+  std::optional<UnfinishedRun> AskToContinue(const RunRequest& request);
   void StartRun(RunRequest request);
   void ShowEndOfRun(const RunOutcome& outcome);
   void ReturnToIdle();

@@ -395,13 +395,8 @@ bool ReplaceContent(const std::filesystem::path& target, std::string_view bytes)
 // Replaces the content of the file, or of the file its symbolic link names, as one step,
 // so that a failure half way leaves the old file as it was. A new file is simply written.
 bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes) {
-  std::error_code error;
-  std::filesystem::path target = file;
-  if (std::filesystem::is_symlink(file, error)) {
-    target = std::filesystem::canonical(file, error);
-    if (error) return false;
-  }
-  return ReplaceContent(target, bytes);
+  const auto target = LinkedFile(file);
+  return target && ReplaceContent(*target, bytes);
 }
 
 std::optional<long> ToNumber(std::string_view text) {

@@ -1,9 +1,15 @@
 #include "cli/cli_compare.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
+#include <system_error>
 
 #include "common/file_path.h"
 #include "compare/comparison.h"
@@ -55,42 +61,51 @@ ParsedCompare ParseCompare(const std::vector<std::string>& arguments) {
 
 // The bytes of a file, or why it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& name, std::string& error) {
-  std::FILE* file = OpenFile(PathFromUtf8(name), "rb");
+  const std::filesystem::path path = PathFromUtf8(name);
+  const auto close = [](std::FILE* file) { std::fclose(file); };
+  const std::unique_ptr<std::FILE, decltype(close)> file(OpenFile(path, "rb"), close);
   if (file == nullptr) {
     error = "cannot read " + name + ": " + std::strerror(errno);
     return std::nullopt;
   }
   std::string bytes;
+  // The file's size, where it has one, is taken at once rather than doubled up to.
+  std::error_code sizeUnknown;
+  const std::uintmax_t size = std::filesystem::file_size(path, sizeUnknown);
+  if (!sizeUnknown && size <= bytes.max_size()) bytes.reserve(static_cast<std::size_t>(size));
   char buffer[1 << 16];
   std::size_t read = 0;
-  while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, read);
-  const bool failed = std::ferror(file) != 0;
-  const int reason = errno;
-  std::fclose(file);
-  if (failed) {
-    error = "cannot read " + name + ": " + std::strerror(reason);
+  while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, read);
+  if (std::ferror(file.get()) != 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
     return std::nullopt;
   }
   return bytes;
 }
 
-// The shops of a file, or why it cannot be compared.
+// The shops of a file, or why it cannot be compared: also when it is too large for the
+// memory there is.
 std::optional<compare::ShopTable> ReadShops(const std::string& name, std::string& error) {
-  const auto bytes = ReadWholeFile(name, error);
-  if (!bytes) return std::nullopt;
-  compare::ReadTable read = compare::ReadShopTable(*bytes);
-  if (!read.table) error = name + " is not a shop file written by Corvane: " + read.error;
-  return std::move(read.table);
+  try {
+    const auto bytes = ReadWholeFile(name, error);
+    if (!bytes) return std::nullopt;
+    compare::ReadTable read = compare::ReadShopTable(*bytes);
+    if (!read.table) error = name + " is not a shop file written by Corvane: " + read.error;
+    return std::move(read.table);
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to read " + name;
+    return std::nullopt;
+  }
 }
 
 bool WriteReport(const std::filesystem::path& file, const std::string& bytes) {
   CsvFile report;
-  return report.Open(file) && report.WriteRaw(bytes) && report.Commit();
+  return report.Open(file) == OpenResult::Opened && report.WriteRaw(bytes) &&
+         report.Commit().kind == CommitResult::Committed;
 }
 
-}  // namespace
-
-int RunCompare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+// RunCompare, which may throw.
+int Compare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const ParsedCompare parsed = ParseCompare(arguments);
   if (!parsed.options) {
     err << "corvane-cli: " << parsed.error << '\n';
@@ -128,6 +143,23 @@ int RunCompare(const std::vector<std::string>& arguments, std::ostream& out, std
     out << compare::TextReport(comparison);
   }
   return comparison.Same() ? kCompareSame : kCompareDifferent;
+}
+
+}  // namespace
+
+int RunCompare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  // Whatever goes wrong is trouble told on one line, never an exception out of the
+  // program.
+  try {
+    return Compare(arguments, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "corvane-cli: not enough memory to compare the files\n";
+  } catch (const std::exception& error) {
+    err << "corvane-cli: the files could not be compared: " << error.what() << '\n';
+  } catch (...) {
+    err << "corvane-cli: the files could not be compared\n";
+  }
+  return kCompareTrouble;
 }
 
 const std::string& CompareUsageText() {

@@ -122,6 +122,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       options.quiet = true;
       continue;
     }
+    if (flag == "--resume") {
+      options.resume = true;
+      continue;
+    }
 
     static const std::set<std::string> kValueFlags = {"--carrier", "--prefectures", "--output",
                                                       "--format", "--pause-ms", "--retries",
@@ -176,6 +180,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
 
   if (carrier == nullptr) return {std::nullopt, "--carrier is required (see --help)"};
+  // A base address for a carrier that is not run would be passed over without a word
+  // while the run goes to the real site of the carrier it runs.
+  for (const auto& [urlCarrier, base] : baseUrls) {
+    if (urlCarrier == carrier) continue;
+    return {std::nullopt, BaseUrlFlag(*urlCarrier) + " is for --carrier " +
+                              std::string(urlCarrier->key) + ", but this run is --carrier " +
+                              std::string(carrier->key)};
+  }
   if (!havePrefectures) return {std::nullopt, "--prefectures is required (see --help)"};
   if (!output) return {std::nullopt, "--output is required (see --help)"};
   options.request.outputFile = WithExtension(*output, options.request.format);
@@ -209,7 +221,7 @@ const std::string& UsageText() {
     }
     usage += " --prefectures LIST --output FILE\n                   [--format " +
              KeyList(OutputFormats(), "|", "|") + "] [--pause-ms N] [--retries N]\n                  " +
-             urlFlags + "\n                   [--ca-file FILE] [--quiet]\n"
+             urlFlags + "\n                   [--ca-file FILE] [--resume] [--quiet]\n"
              "       corvane-cli compare OLD NEW [--output FILE]\n";
     return usage + R"(
 Collects the shop directory of one carrier for the chosen prefectures and saves it, one
@@ -230,6 +242,9 @@ such files (see corvane-cli compare --help).
                      for every try, or the answer's Retry-After up to 60 s. 0 tries
                      every page once.
 )" + urlOptions + R"(  --ca-file FILE     also trust the certificate authorities in FILE (PEM)
+  --resume           continue the unfinished run whose lines FILE.part holds, with
+                     the same carrier, prefectures, format and service: prefectures it
+                     read whole are kept and not asked for again
   --quiet            no progress on standard error
   --help             this text
   --version          the version
@@ -240,19 +255,29 @@ line tells the lines written, the pages that failed (every try), the answers not
 in full (a page cut short or not valid UTF-8, a shop list that gave fewer shops than it
 stated, a shop whose record never ended), the time taken and the file.
 
-The lines go to FILE.part beside FILE, which takes the place of FILE when the run ends,
-also when it is interrupted. A page larger than 64 MiB, or taking longer than 120 s in
-all, is a failed page. After 10 connection failures in a row the run ends as not
-reachable. A run that reached no service at all leaves an existing FILE as it was.
+The lines go to FILE.part beside FILE, which takes the place of FILE when every
+prefecture was read (some shops' pages may have failed: status 5), and when the run is
+interrupted. A run that ends before (the site not reachable, a shop list that failed,
+the run failed) leaves FILE as it was and keeps its lines in FILE.part, with what
+--resume needs in FILE.resume. When FILE cannot be replaced at the end (read-only, open
+in another program), the new file is kept beside it as FILE's name with
+".new-<date>-<time>" before its extension (status 4). A second run to a FILE that
+another run is writing ends at once (status 4).
+
+A page answered with a status of 400 or more, larger than 64 MiB, or taking longer than
+120 s in all, is a failed page and is never read as the carrier's answer. After 10
+connection failures in a row, or 10 failed pages in a row (after their tries), the run
+ends as not reachable: with Retry-After at its 60 s most, in about 20 minutes at most.
 
 Exit status:
   0    lines written, every page read in full
-  5    lines written, but some pages failed or some answers were not read in full
+  5    some pages failed or some answers were not read in full (a shop list that
+       failed leaves FILE as it was)
   1    nothing found: the file holds the header line only
   3    the carrier's site was not reachable
   4    the file could not be written
   6    the run failed for another reason, which is printed
-  2    usage error
+  2    usage error, or --resume without an unfinished run that matches
   130  interrupted by SIGINT or SIGTERM (the current shop finishes; the file is
        closed and kept)
 )";

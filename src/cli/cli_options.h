@@ -13,6 +13,8 @@ namespace corvane::cli {
 struct CliOptions {
   RunRequest request;  // the chosen carrier's collector and base address included
   bool quiet = false;
+  // Continue the unfinished run that FILE.part and FILE.resume hold.
+  bool resume = false;
   bool help = false;
   bool version = false;
 };

@@ -99,6 +99,10 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // Messages are UTF-8 on every system; the console shows them as such.
   SetConsoleOutputCP(CP_UTF8);
+#else
+  // A write to a closed pipe (progress to `2>&1 | head -1`) fails and the run goes on to
+  // finish its file, rather than ending on SIGPIPE with FILE.part left behind.
+  signal(SIGPIPE, SIG_IGN);
 #endif
   const std::vector<std::string> arguments = Arguments(argc, argv);
   if (!arguments.empty() && arguments.front() == "compare") {

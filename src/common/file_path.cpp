@@ -2,6 +2,13 @@
 
 namespace corvane {
 
+namespace {
+
+// As many links as Linux follows in one path before it gives up on a loop.
+constexpr int kMaxLinks = 40;
+
+}  // namespace
+
 std::filesystem::path PathFromUtf8(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -18,6 +25,18 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #else
   return std::fopen(path.c_str(), mode);
 #endif
+}
+
+std::optional<std::filesystem::path> LinkedFile(const std::filesystem::path& path) {
+  std::filesystem::path file = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return file;
+    const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+    if (error) return std::nullopt;
+    file = target.is_absolute() ? target : file.parent_path() / target;
+  }
+  return std::nullopt;
 }
 
 }  // namespace corvane

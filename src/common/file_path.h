@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 
 // std::fopen for any path, Japanese names included; `mode` as fopen's ("wb", "r+b").
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+
+// The file `path` finally names when it is a symbolic link, or a chain of them (a
+// relative link is read from the folder of the link), so that writing replaces that
+// file and leaves the link a link; `path` itself when it is no link or names nothing.
+// Nothing for a loop of links or a link that cannot be read.
+std::optional<std::filesystem::path> LinkedFile(const std::filesystem::path& path);
 
 }  // namespace corvane

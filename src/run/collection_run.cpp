@@ -4,10 +4,16 @@
 #include <exception>
 
 #include "common/codepage.h"
+#include "common/file_path.h"
 
 namespace corvane {
 
 namespace {
+
+// The file that a run to `outputFile` writes and replaces: the one a link names.
+std::filesystem::path ResolvedTarget(const std::filesystem::path& outputFile) {
+  return LinkedFile(outputFile).value_or(outputFile);
+}
 
 // Why a page is tried again, for the user.
 std::string RetryReason(const DownloadResult& result) {
@@ -16,6 +22,29 @@ std::string RetryReason(const DownloadResult& result) {
 }
 
 }  // namespace
+
+std::vector<int> TickedPrefectures(const std::array<bool, kPrefectureCount>& ticked) {
+  std::vector<int> codes;
+  for (int code = 1; code <= kPrefectureCount; ++code) {
+    if (ticked[code - 1]) codes.push_back(code);
+  }
+  return codes;
+}
+
+std::optional<UnfinishedRun> UnfinishedRunBeside(const RunRequest& request, std::string& why) {
+  const std::filesystem::path target = ResolvedTarget(request.outputFile);
+  const auto unfinished = LoadUnfinishedRun(UnfinishedRunFile(target));
+  std::error_code error;
+  const auto partLength = std::filesystem::file_size(CsvFile::PartFile(target), error);
+  if (!unfinished || error || partLength < unfinished->bytes) {
+    why = "there is no unfinished run of " + Utf8FromPath(request.outputFile) + " to continue";
+    return std::nullopt;
+  }
+  why = WhyNotContinued(*unfinished, request.carrierKey, request.format, request.baseUrl,
+                        TickedPrefectures(request.ticked));
+  if (!why.empty()) return std::nullopt;
+  return unfinished;
+}
 
 CollectionRun::CollectionRun(RunRequest request, RunObserver& observer, Synchronizer synchronize)
     : request_(std::move(request)), observer_(observer), synchronize_(std::move(synchronize)) {}
@@ -37,21 +66,42 @@ void CollectionRun::Run() {
   synchronize_([this] { observer_.RunEnded(outcome_); });
 }
 
-// The lines written go into place in one step. A run that could not write them all, or
-// that reached no service at all, leaves the file it would have replaced as it was.
+// The lines written go into place in one step when every prefecture was read, or when
+// the user stopped the run. A run that ended before (the service lost, a list page
+// failed, the run failed) leaves the file it would have replaced as it was and keeps
+// the lines it wrote in the part file, which a later run can continue; where it wrote
+// none, only a file that did not exist is made, with the header line. A file that
+// cannot be replaced at the end keeps the lines under a name of its own beside it.
 void CollectionRun::FinishFile() {
+  if (!fileOpened_) return;
   if (fileNotWritten_) {
     file_.Discard();
+    std::error_code ignored;
+    std::filesystem::remove(unfinishedRecord_, ignored);
     return;
   }
   std::error_code ignored;
-  if (EndOfRun() == RunEnd::ServiceUnreachable && pagesReceived_ == 0 &&
-      std::filesystem::exists(request_.outputFile, ignored)) {
-    file_.Discard();
+  const bool endedEarly = !outcome_.error.empty() || (!everyPrefectureRead_ && !stopRequested_);
+  const bool anyLine = outcome_.linesWritten > 0;
+  if (endedEarly && std::filesystem::exists(request_.outputFile, ignored)) {
     outcome_.previousFileKept = true;
+    if (!anyLine) {
+      file_.Discard();
+      std::filesystem::remove(unfinishedRecord_, ignored);
+      return;
+    }
+  }
+  if (endedEarly && anyLine) {
+    file_.Keep();
+    outcome_.unfinishedFile = CsvFile::PartFile(ResolvedTarget(request_.outputFile));
     return;
   }
-  if (!file_.Commit()) fileNotWritten_ = true;
+  const CommitResult committed = file_.Commit();
+  std::filesystem::remove(unfinishedRecord_, ignored);
+  if (committed.kind == CommitResult::Committed) return;
+  fileNotWritten_ = true;
+  outcome_.keptFile = committed.keptAs;
+  outcome_.fileProblem = committed.reason;
 }
 
 RunEnd CollectionRun::EndOfRun() const {
@@ -63,56 +113,105 @@ RunEnd CollectionRun::EndOfRun() const {
   return RunEnd::NothingFound;
 }
 
+// Prefectures are collected in code order; a continued run starts after the ones its
+// part file holds whole.
 void CollectionRun::CollectPrefectures() {
   const Collector& collector = *request_.collector;
   for (const Column& column : collector.columns) {
     freshRow_.push_back(codepage::Sjis(column.initial));
   }
-  if (!file_.Open(request_.outputFile,
-                  ShopFormat{request_.format, &collector, request_.carrierKey})) {
-    fileNotWritten_ = true;
-    return;
-  }
+  if (!OpenFile()) return;
 
   DownloadOptions options = request_.download;
   options.shouldStop = [this] { return stopped_.load(); };
   downloader_ = std::make_unique<Downloader>(std::move(options));
 
-  std::vector<int> prefectures;
-  for (int code = 1; code <= kPrefectureCount; ++code) {
-    if (request_.ticked[code - 1]) prefectures.push_back(code);
-  }
+  const std::vector<int>& prefectures = unfinished_.prefectures;
   const int count = static_cast<int>(prefectures.size());
-  if (count == 0) return;
+  if (count == 0) {
+    everyPrefectureRead_ = true;
+    return;
+  }
   synchronize_([this, count] { observer_.RunStarted(count); });
-  for (int position = 1; position <= count; ++position) {
+  bool wholeSoFar = true;
+  for (int position = unfinished_.prefecturesDone + 1; position <= count; ++position) {
     synchronize_([this, position, count] { observer_.PrefectureStarted(position, count); });
-    CollectPrefecture(prefectures[position - 1]);
+    wholeSoFar = CollectPrefecture(prefectures[position - 1]) && wholeSoFar;
+    if (wholeSoFar) NoteWholePrefectures(position);
     if (stopped_) break;
   }
+  everyPrefectureRead_ = unfinished_.prefecturesDone == count;
+}
+
+// Creates the part file (or takes up the one of the run being continued) and the record
+// of how far it is whole.
+bool CollectionRun::OpenFile() {
+  const std::filesystem::path target = ResolvedTarget(request_.outputFile);
+  unfinishedRecord_ = UnfinishedRunFile(target);
+  std::optional<std::uintmax_t> keptBytes;
+  if (request_.continuing) {
+    unfinished_ = *request_.continuing;
+    keptBytes = unfinished_.bytes;
+    outcome_.linesWritten = unfinished_.linesWritten;
+    outcome_.continued = true;
+  } else {
+    unfinished_ = UnfinishedRun{request_.carrierKey, request_.format, request_.baseUrl,
+                                TickedPrefectures(request_.ticked)};
+  }
+  const ShopFormat format{request_.format, request_.collector, request_.carrierKey};
+  const OpenResult opened = file_.Open(request_.outputFile, format, keptBytes,
+                                       outcome_.linesWritten > 0);
+  if (opened != OpenResult::Opened) {
+    fileNotWritten_ = true;
+    outcome_.fileProblem = opened == OpenResult::InUse ? "another run is writing it"
+                                                       : "the file could not be created";
+    return false;
+  }
+  fileOpened_ = true;
+  if (!request_.continuing) NoteWholePrefectures(0);
+  return true;
+}
+
+// Records that the part file holds the first `prefecturesDone` prefectures whole. A
+// record that cannot be written costs only the chance to continue.
+void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
+  const auto bytes = file_.Checkpoint();
+  if (!bytes) return;
+  unfinished_.prefecturesDone = prefecturesDone;
+  unfinished_.bytes = *bytes;
+  unfinished_.linesWritten = outcome_.linesWritten;
+  SaveUnfinishedRun(unfinishedRecord_, unfinished_);
 }
 
 // A prefecture whose list states no shop, or that is stopped while it is listed, reports
 // its counts once; otherwise every shop read is written and reported, up to the count
 // the carrier states. A shop that a stop kept from being read in full is not written.
-void CollectionRun::CollectPrefecture(int prefecture) {
+// True when the prefecture was read whole: its list pages arrived and every shop they
+// gave was written, also where a shop's own page failed.
+bool CollectionRun::CollectPrefecture(int prefecture) {
   ShopProgress progress{request_.collector->shopName, prefecture, 0, 0};
+  const int failedBeforeList = outcome_.pagesFailed;
   const std::unique_ptr<ShopListing> shops =
       request_.collector->listShops(request_.baseUrl, prefecture, *this);
+  bool listFailed = outcome_.pagesFailed > failedBeforeList;
   progress.shopsTotal = shops->StatedCount();
   if (progress.shopsTotal < 1 || stopped_) {
     Report(progress);
-    return;
+    return !listFailed && !stopped_;
   }
   Row row = freshRow_;
   bool listEnded = false;
   while (progress.shopsDone < progress.shopsTotal && !stopped_) {
     readInterrupted_ = false;
-    if (!shops->ReadNextShop(row)) {
+    const int failedBeforeShop = outcome_.pagesFailed;
+    const bool read = shops->ReadNextShop(row);
+    if (readInterrupted_) break;
+    if (!read) {
       listEnded = true;
+      // Only a further list page is fetched when the list has no shop left.
+      listFailed = listFailed || outcome_.pagesFailed > failedBeforeShop;
       break;
     }
-    if (readInterrupted_) break;
     WriteRow(row);
     ++progress.shopsDone;
     Report(progress);
@@ -121,6 +220,7 @@ void CollectionRun::CollectPrefecture(int prefecture) {
   outcome_.answersIncomplete += shops->ShopsWithoutEnd();
   // The list ran out before the count it states.
   if (listEnded) ++outcome_.answersIncomplete;
+  return !listFailed && !fileNotWritten_ && (listEnded || progress.shopsDone == progress.shopsTotal);
 }
 
 void CollectionRun::Report(const ShopProgress& progress) {
@@ -137,21 +237,23 @@ void CollectionRun::WriteRow(const Row& row) {
   ++outcome_.linesWritten;
 }
 
+// A page that could not be fetched, or was answered with an error status, gives no
+// lines: an error page is never read as the carrier's answer.
 text::Page CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pause) {
   if (stopped_) {
     readInterrupted_ = true;
     return {};
   }
   DownloadResult result = DownloadWithRetries(url);
-  if (result.PageFailed()) ++outcome_.pagesFailed;
+  const bool failed = result.PageFailed();
   if (result.ServiceUnreachable()) serviceUnreachable_ = true;
+  NotePage(failed);
   if (pause == Pause::After) Wait(request_.pause);
-  if (!result.Received()) {
+  if (failed || !result.Received()) {
     if (stopped_) readInterrupted_ = true;
     return {};
   }
-  ++pagesReceived_;
-  if (result.httpStatus < 400 && !ArrivedWhole(result.body, kind)) ++outcome_.answersIncomplete;
+  if (!ArrivedWhole(result.body, kind)) ++outcome_.answersIncomplete;
   return text::Page(std::move(result.body));
 }
 
@@ -165,7 +267,9 @@ DownloadResult CollectionRun::DownloadWithRetries(const std::string& url) {
     if (attempt == tries || !result.Transient() || stopped_) return result;
 
     const std::chrono::milliseconds doubledPause = request_.pause * (1 << attempt);
-    const std::chrono::milliseconds retryAfter = std::chrono::seconds(result.retryAfterSeconds);
+    // Clamped before it becomes milliseconds, which a huge Retry-After would overflow.
+    const std::chrono::milliseconds retryAfter =
+        std::chrono::seconds(std::min<long>(result.retryAfterSeconds, kLongestRetryWait.count()));
     RetryNotice notice{url, RetryReason(result), attempt + 1, tries,
                        std::min<std::chrono::milliseconds>(std::max(doubledPause, retryAfter),
                                                            kLongestRetryWait)};
@@ -181,6 +285,19 @@ void CollectionRun::NoteConnection(const DownloadResult& result) {
     return;
   }
   if (++connectionFailuresInARow_ >= kConnectionFailuresEndingARun) {
+    serviceLost_ = true;
+    Stop();
+  }
+}
+
+// So is it after too many failed pages in a row.
+void CollectionRun::NotePage(bool failed) {
+  if (!failed) {
+    failedPagesInARow_ = 0;
+    return;
+  }
+  ++outcome_.pagesFailed;
+  if (++failedPagesInARow_ >= kFailedPagesEndingARun) {
     serviceLost_ = true;
     Stop();
   }

@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/download.h"
 #include "run/collector.h"
@@ -19,6 +21,7 @@
 #include "run/prefectures.h"
 #include "run/run_observer.h"
 #include "run/shop_file.h"
+#include "run/unfinished_run.h"
 
 namespace corvane {
 
@@ -34,10 +37,24 @@ struct RunRequest {
   // Further tries of a page after a transient failure; 0 tries every page once.
   int retries = 2;
   DownloadOptions download;  // trust anchors and limits; the stop is the run's own
+  // The unfinished run this one continues (UnfinishedRunBeside): its part file is kept
+  // as far as it is whole, and its prefectures done are not asked for again.
+  std::optional<UnfinishedRun> continuing;
 };
+
+// The codes of the ticked prefectures, in code order.
+std::vector<int> TickedPrefectures(const std::array<bool, kPrefectureCount>& ticked);
+
+// The unfinished run that a run of `request` would continue: the record beside its
+// output file, with a part file long enough for it. Nothing, with `why` set, when there
+// is none or it was another carrier's, format's, service's or prefectures'.
+std::optional<UnfinishedRun> UnfinishedRunBeside(const RunRequest& request, std::string& why);
 
 // A run that fails at connection level this many times in a row ends as not reachable.
 inline constexpr int kConnectionFailuresEndingARun = 10;
+// So does a run of which this many pages in a row failed, whatever the cause, after
+// their tries: a service that answers every page with an error.
+inline constexpr int kFailedPagesEndingARun = 10;
 // The longest wait before a page is tried again, whatever its Retry-After says.
 inline constexpr std::chrono::seconds kLongestRetryWait{60};
 
@@ -60,7 +77,9 @@ class CollectionRun : private PageSource {
 
  private:
   void CollectPrefectures();
-  void CollectPrefecture(int prefecture);
+  bool OpenFile();
+  bool CollectPrefecture(int prefecture);
+  void NoteWholePrefectures(int prefecturesDone);
   void FinishFile();
   RunEnd EndOfRun() const;
   void Report(const ShopProgress& progress);
@@ -68,6 +87,7 @@ class CollectionRun : private PageSource {
   text::Page Fetch(const std::string& url, PageKind kind, Pause pause) override;
   DownloadResult DownloadWithRetries(const std::string& url);
   void NoteConnection(const DownloadResult& result);
+  void NotePage(bool failed);
   // Waits, or less when the run is stopped; false when it was stopped.
   bool Wait(std::chrono::milliseconds duration);
   void Stop();
@@ -77,10 +97,16 @@ class CollectionRun : private PageSource {
   Synchronizer synchronize_;
   RunOutcome outcome_;
   bool serviceUnreachable_ = false;  // some page failed or was answered 429 or 5xx
-  bool serviceLost_ = false;         // too many connection failures in a row
+  bool serviceLost_ = false;         // too many connections or pages failed in a row
   bool fileNotWritten_ = false;
-  int pagesReceived_ = 0;
+  bool fileOpened_ = false;
+  // Every prefecture asked for was read whole, also where some of its shops' pages
+  // failed; a run that ends otherwise leaves the file it would replace as it was.
+  bool everyPrefectureRead_ = false;
+  UnfinishedRun unfinished_;  // how far the part file is whole, as recorded beside it
+  std::filesystem::path unfinishedRecord_;
   int connectionFailuresInARow_ = 0;
+  int failedPagesInARow_ = 0;
   bool readInterrupted_ = false;  // the stop kept the current shop from being read in full
   ShopFile file_;
   Row freshRow_;  // the columns' initial values, code page 932

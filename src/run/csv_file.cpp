@@ -1,9 +1,301 @@
 #include "run/csv_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+
 #include "common/codepage.h"
 #include "common/file_path.h"
 
 namespace corvane {
+
+namespace {
+
+// Why a file was not replaced, as the front ends tell it.
+constexpr char kReadOnly[] = "the file is read-only";
+constexpr char kOpenElsewhere[] = "the file is open in another program";
+constexpr char kFolderGone[] = "its folder no longer exists";
+constexpr char kFolderInTheWay[] = "a folder has the file's name";
+constexpr char kNotReplaced[] = "the file could not be replaced";
+constexpr char kDiskFull[] = "the disk is full";
+constexpr char kNotWritten[] = "the file could not be written";
+
+// Tries at opening a part file that another run renames or removes at that moment, and
+// at naming a kept file.
+constexpr int kOpenTries = 8;
+constexpr int kKeptNames = 99;
+
+std::string WriteFailure(int error) { return error == ENOSPC ? kDiskFull : kNotWritten; }
+
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local;
+}
+
+struct OpenedPart {
+  OpenResult result = OpenResult::Failed;
+  std::FILE* file = nullptr;
+};
+
+enum class Moved { Done, NameTaken, Failed };
+
+#ifdef _WIN32
+HANDLE HandleOf(std::FILE* file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+// The part file opened for writing with sharing for readers alone: a second writer, in
+// any process, is refused with a sharing violation as long as this handle is open. A
+// link or a second name planted at the part file's name is not written through: the
+// name is removed and a file of its own is made.
+OpenedPart OpenPartFile(const std::filesystem::path& part,
+                        std::optional<std::uintmax_t> keepBytes) {
+  for (int tries = 0; tries < kOpenTries; ++tries) {
+    const HANDLE handle =
+        CreateFileW(part.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                    keepBytes ? OPEN_EXISTING : OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return {GetLastError() == ERROR_SHARING_VIOLATION ? OpenResult::InUse : OpenResult::Failed};
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      CloseHandle(handle);
+      return {};
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || info.nNumberOfLinks > 1) {
+      FILE_DISPOSITION_INFO remove{TRUE};
+      const bool removed = !keepBytes && SetFileInformationByHandle(handle, FileDispositionInfo,
+                                                                     &remove, sizeof remove);
+      CloseHandle(handle);
+      if (!removed) return {};
+      continue;
+    }
+    LARGE_INTEGER size{};
+    LARGE_INTEGER length{};
+    length.QuadPart = static_cast<LONGLONG>(keepBytes.value_or(0));
+    if (!GetFileSizeEx(handle, &size) || size.QuadPart < length.QuadPart ||
+        !SetFilePointerEx(handle, length, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+      CloseHandle(handle);
+      return {};
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+    if (descriptor < 0) {
+      CloseHandle(handle);
+      return {};
+    }
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) {
+      _close(descriptor);
+      return {};
+    }
+    return {OpenResult::Opened, file};
+  }
+  return {};
+}
+
+bool SyncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
+
+// Renames the open file through its own handle, which no other can open meanwhile.
+Moved MoveOpenFile(std::FILE* file, const std::filesystem::path&, const std::filesystem::path& to,
+                   bool replace) {
+  std::error_code error;
+  const std::wstring name = std::filesystem::absolute(to, error).wstring();
+  if (error) return Moved::Failed;
+  std::string buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t), '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  if (SetFileInformationByHandle(HandleOf(file), FileRenameInfo, info,
+                                 static_cast<DWORD>(buffer.size()))) {
+    return Moved::Done;
+  }
+  const DWORD failure = GetLastError();
+  return failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS ? Moved::NameTaken
+                                                                         : Moved::Failed;
+}
+
+// The file goes when its last handle closes.
+void RemoveOpenFile(std::FILE* file, const std::filesystem::path&) {
+  FILE_DISPOSITION_INFO remove{TRUE};
+  SetFileInformationByHandle(HandleOf(file), FileDispositionInfo, &remove, sizeof remove);
+}
+
+void SyncFolder(const std::filesystem::path&) {}  // NTFS journals the rename itself
+
+bool IsReadOnly(const std::filesystem::path& file) {
+  const DWORD attributes = GetFileAttributesW(file.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Whether opening `file` for `access`, sharing everything, meets a handle that does not
+// share it: a spreadsheet holding the file, or a run holding its part file. Nothing is
+// written.
+bool HeldAgainst(const std::filesystem::path& file, DWORD access) {
+  const HANDLE handle =
+      CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                  nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(handle);
+  return false;
+}
+
+bool OpenElsewhere(const std::filesystem::path& file) {
+  return HeldAgainst(file, DELETE | GENERIC_WRITE);
+}
+
+bool PartFileHeld(const std::filesystem::path& part) { return HeldAgainst(part, GENERIC_WRITE); }
+#else
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The part file opened without following a link and locked: flock belongs to the open
+// file description, so a second writer, in this process or another, is refused as long
+// as the file is open. A link or a second name (a hard link) planted at the part file's
+// name is not written through: the name is removed and a file of its own is made.
+OpenedPart OpenPartFile(const std::filesystem::path& part,
+                        std::optional<std::uintmax_t> keepBytes) {
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | (keepBytes ? 0 : O_CREAT);
+  for (int tries = 0; tries < kOpenTries; ++tries) {
+    const int fd = ::open(part.c_str(), flags, 0666);
+    if (fd < 0) {
+      struct stat named {};
+      if (errno == ELOOP && !keepBytes && ::lstat(part.c_str(), &named) == 0 &&
+          S_ISLNK(named.st_mode) && ::unlink(part.c_str()) == 0) {
+        continue;
+      }
+      return {};
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return {};
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool held = errno == EWOULDBLOCK;
+      ::close(fd);
+      return {held ? OpenResult::InUse : OpenResult::Failed};
+    }
+    // The run that held the lock may have committed or removed the file between the open
+    // and the lock: the name must still be this file, and its only name.
+    struct stat named {};
+    if (::lstat(part.c_str(), &named) != 0 || !SameFile(named, opened) ||
+        ::fstat(fd, &opened) != 0) {
+      ::close(fd);
+      continue;
+    }
+    if (opened.st_nlink > 1) {
+      const bool removed = !keepBytes && ::unlink(part.c_str()) == 0;
+      ::close(fd);
+      if (!removed) return {};
+      continue;
+    }
+    const off_t length = static_cast<off_t>(keepBytes.value_or(0));
+    std::FILE* file = nullptr;
+    if (opened.st_size < length || ::ftruncate(fd, length) != 0 ||
+        ::lseek(fd, length, SEEK_SET) != length || (file = ::fdopen(fd, "wb")) == nullptr) {
+      ::close(fd);
+      return {};
+    }
+    return {OpenResult::Opened, file};
+  }
+  return {};
+}
+
+bool SyncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+// Renames the part file while its lock is held, so no other run takes the name over
+// between the rename and the close.
+Moved MoveOpenFile(std::FILE*, const std::filesystem::path& from, const std::filesystem::path& to,
+                   bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? Moved::Done : Moved::Failed;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return Moved::Done;
+  }
+  if (errno == EEXIST) return Moved::NameTaken;
+  if (errno != EINVAL && errno != ENOSYS) return Moved::Failed;
+  // A file system that cannot refuse to replace a name: look first.
+  struct stat taken {};
+  if (::lstat(to.c_str(), &taken) == 0) return Moved::NameTaken;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? Moved::Done : Moved::Failed;
+}
+
+// Removes the part file's name, while the lock is held and only if the name is still
+// this file's.
+void RemoveOpenFile(std::FILE* file, const std::filesystem::path& part) {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(::fileno(file), &opened) == 0 && ::lstat(part.c_str(), &named) == 0 &&
+      SameFile(opened, named)) {
+    ::unlink(part.c_str());
+  }
+}
+
+// A rename reaches the disk with its folder.
+void SyncFolder(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// By its mode alone: root may write any file, yet one that nobody may write was made so
+// on purpose.
+bool IsReadOnly(const std::filesystem::path& file) {
+  struct stat status {};
+  return ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Linux replaces a file that is open: no program keeps a run from it.
+bool OpenElsewhere(const std::filesystem::path&) { return false; }
+
+// Whether a run holds the part file's lock; nothing is made or changed.
+bool PartFileHeld(const std::filesystem::path& part) {
+  const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened {};
+  const bool held = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                    ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+#endif
+
+// Why `target` was not replaced by a rename that failed.
+std::string WhyNotReplaced(const std::filesystem::path& target) {
+  std::error_code error;
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, error)) return kFolderGone;
+  if (std::filesystem::is_directory(target, error)) return kFolderInTheWay;
+  if (IsReadOnly(target)) return kReadOnly;
+  if (OpenElsewhere(target)) return kOpenElsewhere;
+  return kNotReplaced;
+}
+
+}  // namespace
 
 std::string HeaderLine(std::span<const Column> columns) {
   std::string line;
@@ -42,18 +334,43 @@ std::filesystem::path CsvFile::PartFile(const std::filesystem::path& path) {
   return part;
 }
 
-bool CsvFile::Open(const std::filesystem::path& path) {
+std::filesystem::path CsvFile::KeptName(const std::filesystem::path& path, const std::tm& time,
+                                        int number) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &time);
+  std::string suffix = ".new-" + std::string(stamp);
+  if (number > 1) suffix += "-" + std::to_string(number);
+  std::filesystem::path name = path.stem();
+  name += suffix;
+  name += path.extension();
+  // Beside the file, its folder written as it was given.
+  std::filesystem::path kept = path;
+  kept.replace_filename(name);
+  return kept;
+}
+
+OpenResult CsvFile::Open(const std::filesystem::path& path,
+                         std::optional<std::uintmax_t> keepBytes) {
   Discard();
   failed_ = false;
+  writeError_ = 0;
+  length_ = 0;
+  const auto target = LinkedFile(path);
+  if (!target) return OpenResult::Failed;
   std::error_code error;
-  const auto status = std::filesystem::status(path, error);
+  const auto status = std::filesystem::status(*target, error);
   if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    file_ = OpenFile(path, "wb");
-    return file_ != nullptr;
+    // A device or a pipe has no part file, so nothing to resume either.
+    if (keepBytes) return OpenResult::Failed;
+    file_ = OpenFile(*target, "wb");
+    return file_ != nullptr ? OpenResult::Opened : OpenResult::Failed;
   }
-  path_ = path;
-  file_ = OpenFile(PartFile(path), "wb");
-  return file_ != nullptr;
+  const OpenedPart part = OpenPartFile(PartFile(*target), keepBytes);
+  if (part.result != OpenResult::Opened) return part.result;
+  file_ = part.file;
+  path_ = *target;
+  length_ = keepBytes.value_or(0);
+  return OpenResult::Opened;
 }
 
 bool CsvFile::WriteLine(std::string_view line) {
@@ -62,36 +379,121 @@ bool CsvFile::WriteLine(std::string_view line) {
 
 bool CsvFile::WriteRaw(std::string_view bytes) {
   if (file_ == nullptr || failed_) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) NoteFailure();
+  length_ += bytes.size();
   return !failed_;
 }
 
-bool CsvFile::Commit() {
-  if (file_ == nullptr) return false;
-  std::error_code error;
-  if (Close() && !path_.empty()) std::filesystem::rename(PartFile(path_), path_, error);
-  if (failed_ || error) {
-    Discard();
-    return false;
+std::optional<std::uintmax_t> CsvFile::Checkpoint() {
+  if (file_ == nullptr || !Flush()) return std::nullopt;
+  return length_;
+}
+
+CommitResult CsvFile::Commit() {
+  CommitResult result;
+  if (file_ == nullptr) {
+    result.reason = kNotWritten;
+    return result;
   }
+  if (path_.empty()) {  // written directly
+    if (Close()) {
+      result.kind = CommitResult::Committed;
+    } else {
+      result.reason = WriteFailure(writeError_);
+    }
+    return result;
+  }
+  if (!Flush()) {
+    result.reason = WriteFailure(writeError_);
+    Discard();
+    return result;
+  }
+  // A read-only file keeps its bytes, also where the system would let a rename replace
+  // it.
+  if (IsReadOnly(path_)) {
+    result.reason = kReadOnly;
+  } else if (MoveOpenFile(file_, PartFile(path_), path_, true) == Moved::Done) {
+    result.kind = CommitResult::Committed;
+  } else {
+    result.reason = WhyNotReplaced(path_);
+  }
+  if (result.kind != CommitResult::Committed) {
+    result.keptAs = KeepBeside();
+    if (result.keptAs.empty()) {
+      Discard();
+      return result;
+    }
+    result.kind = CommitResult::KeptBeside;
+  }
+  SyncFolder(path_);
+  Close();
   path_.clear();
-  return true;
+  return result;
+}
+
+void CsvFile::Keep() {
+  Flush();
+  Close();
+  path_.clear();
 }
 
 void CsvFile::Discard() {
+  if (file_ != nullptr && !path_.empty()) RemoveOpenFile(file_, PartFile(path_));
   Close();
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(PartFile(path_), ignored);
   path_.clear();
 }
 
+// Moves the part file to the first free name beside the file that tells what it is;
+// empty when none can be had.
+std::filesystem::path CsvFile::KeepBeside() {
+  const std::tm now = LocalTimeNow();
+  for (int number = 1; number <= kKeptNames; ++number) {
+    const std::filesystem::path kept = KeptName(path_, now, number);
+    const Moved moved = MoveOpenFile(file_, PartFile(path_), kept, false);
+    if (moved == Moved::Done) return kept;
+    if (moved == Moved::Failed) break;
+  }
+  return {};
+}
+
+// Puts what was written on the disk: a device or a pipe takes it as it comes.
+bool CsvFile::Flush() {
+  if (failed_) return false;
+  if (std::fflush(file_) != 0 || (!path_.empty() && !SyncToDisk(file_))) NoteFailure();
+  return !failed_;
+}
+
+// Without a sync: what is committed or kept was synced before; what is discarded needs
+// none.
 bool CsvFile::Close() {
   if (file_ == nullptr) return !failed_;
-  if (std::fflush(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fflush(file_) != 0) NoteFailure();
+  if (std::fclose(file_) != 0) NoteFailure();
   file_ = nullptr;
   return !failed_;
+}
+
+// Only the first failure tells why the file was not written.
+void CsvFile::NoteFailure() {
+  if (failed_) return;
+  failed_ = true;
+  writeError_ = errno;
+}
+
+TargetProblem CheckTarget(const std::filesystem::path& path) {
+  const auto target = LinkedFile(path);
+  if (!target) return TargetProblem::None;  // a loop of links: the run's Open tells
+  std::error_code error;
+  const std::filesystem::path folder = target->has_parent_path() ? target->parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, error)) return TargetProblem::FolderMissing;
+  const auto status = std::filesystem::status(*target, error);
+  if (std::filesystem::is_directory(status)) return TargetProblem::NotAFile;
+  const bool exists = std::filesystem::exists(status);
+  if (exists && !std::filesystem::is_regular_file(status)) return TargetProblem::None;
+  if (PartFileHeld(CsvFile::PartFile(*target))) return TargetProblem::BeingWritten;
+  if (exists && IsReadOnly(*target)) return TargetProblem::ReadOnly;
+  if (exists && OpenElsewhere(*target)) return TargetProblem::InUse;
+  return TargetProblem::None;
 }
 
 }  // namespace corvane

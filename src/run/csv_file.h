@@ -3,8 +3,11 @@
 // by a comma.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,10 +25,36 @@ std::string HeaderLine(std::span<const Column> columns);
 // inside a field is stored as CR LF, like the one that ends the line.
 std::string FormatRow(const Row& row);
 
-// The CSV file of a run. Its lines go to a file beside it, "<name>.part", which Commit
-// moves into place in one step: a reader never sees half a file, and a run that ends
-// early, or a process that is killed, never damages the file it would replace. A target
-// that exists but is no regular file (a device, a pipe) is written directly.
+// How opening a run's file went.
+enum class OpenResult {
+  Opened,
+  InUse,   // another run, in this process or another, is writing the same file; nothing
+           // was touched
+  Failed,
+};
+
+// How a run's file was put into place.
+struct CommitResult {
+  enum Kind {
+    Committed,   // the file holds what was written
+    KeptBeside,  // the file was not replaced; what was written is in `keptAs` beside it
+    NotWritten,  // nothing is kept: a write failed, or not even a file beside it could
+                 // be made
+  } kind = NotWritten;
+  std::filesystem::path keptAs;
+  std::string reason;  // for KeptBeside and NotWritten: why, in plain English
+};
+
+// The CSV file of a run, and the file of every other format. Its bytes go to a file
+// beside it, "<name>.part", which Commit moves into place in one step: a reader never
+// sees half a file, and a run that ends early, or a process that is killed, never
+// damages the file it would replace. A target that exists but is no regular file (a
+// device, a pipe) is written directly.
+//
+// The part file is locked while it is open, so that two runs never write the same
+// file; a part file that no run holds (one left by a killed run) is taken over. A
+// target that is a symbolic link is written through it: the file it finally names is
+// replaced, its part file beside it, and the link stays a link.
 class CsvFile {
  public:
   CsvFile() = default;
@@ -33,26 +62,60 @@ class CsvFile {
   CsvFile(const CsvFile&) = delete;
   CsvFile& operator=(const CsvFile&) = delete;
 
-  // Creates the part file beside `path`, or empties one left by an earlier run.
-  bool Open(const std::filesystem::path& path);
+  // Opens the part file of `path` and locks it. Without `keepBytes` it starts empty;
+  // with them an existing part file keeps that many bytes and the writing goes on after
+  // them (a run resumed), and it is Failed when the part file is missing or shorter.
+  OpenResult Open(const std::filesystem::path& path,
+                  std::optional<std::uintmax_t> keepBytes = std::nullopt);
   // Writes the text and CR LF; false once any write has failed.
   bool WriteLine(std::string_view line);
   bool WriteRaw(std::string_view bytes);
-  // Flushes and closes the part file and puts it in the place of the file; false, with
-  // the part file removed, when anything written did not reach the disk.
-  bool Commit();
+  // Puts what was written on the disk and returns how long the file is so far; nothing
+  // once a write has failed.
+  std::optional<std::uintmax_t> Checkpoint();
+  // Flushes and closes the part file and puts it in the place of the file. A file that
+  // cannot be replaced (read-only, open in another program, a folder now has its name)
+  // keeps its bytes, and the part file is kept beside it under a name that tells what it
+  // is (KeptName); when anything written did not reach the disk, or even that fails, the
+  // part file is removed.
+  CommitResult Commit();
+  // Closes the part file and leaves it, unlocked, for a run that resumes it.
+  void Keep();
   // Closes and removes the part file; the file keeps what it held.
   void Discard();
 
-  // The file that holds the lines until they are committed.
+  // The file that holds the bytes until they are committed.
   static std::filesystem::path PartFile(const std::filesystem::path& path);
+  // The name beside `path` a file is kept under when it cannot replace it, written at
+  // `time`: "<stem>.new-YYYYMMDD-HHMMSS<extension>", with "-<number>" after the time
+  // from number 2 on. The extension stays last, so the file opens as the other would.
+  static std::filesystem::path KeptName(const std::filesystem::path& path, const std::tm& time,
+                                        int number);
 
  private:
+  std::filesystem::path KeepBeside();
+  bool Flush();
   bool Close();
+  void NoteFailure();
 
   std::FILE* file_ = nullptr;
-  std::filesystem::path path_;     // the target, while a part file stands for it
+  std::filesystem::path path_;  // the file a part file stands for; empty when written
+                                // directly
+  std::uintmax_t length_ = 0;   // of the file so far
+  int writeError_ = 0;          // why the first write failed (errno), 0 while none has
   bool failed_ = false;
 };
+
+// What would keep a run from replacing a file, told before the run starts.
+enum class TargetProblem {
+  None,
+  ReadOnly,       // its mode lets nobody write it (Windows: its read-only attribute)
+  InUse,          // Windows: another program holds it open, as a spreadsheet does;
+                  // never on Linux, where an open file can be replaced
+  BeingWritten,   // another run is writing it
+  FolderMissing,  // its folder does not exist
+  NotAFile,       // it is a folder
+};
+TargetProblem CheckTarget(const std::filesystem::path& path);
 
 }  // namespace corvane

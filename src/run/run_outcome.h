@@ -2,6 +2,7 @@
 // message and the command line into its exit status, each in one place.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace corvane {
@@ -22,10 +23,19 @@ struct RunOutcome {
   // Answers that were not read in full: a page cut short or not valid UTF-8, a shop
   // list that gave fewer shops than it stated, a shop whose record never ended.
   int answersIncomplete = 0;
-  long linesWritten = 0;
-  // The service was not reached at all and the file the run would have replaced was
-  // left as it was.
+  long linesWritten = 0;  // in the file, a continued run's earlier lines included
+  // The run ended before every prefecture asked for was read (the service was lost, a
+  // list page failed, the run failed): the file it would have replaced was left as it
+  // was, and the lines it wrote, if any, stay in `unfinishedFile`, which a later run
+  // can continue.
   bool previousFileKept = false;
+  std::filesystem::path unfinishedFile;
+  // The file could not be replaced at the end (open in another program, read-only, its
+  // folder gone): the lines were kept in `keptFile` beside it instead. `fileProblem`
+  // says why, for this and for any other file that could not be written.
+  std::filesystem::path keptFile;
+  std::string fileProblem;
+  bool continued = false;  // the run continued an unfinished one
   std::string error;       // what ended the run, for RunEnd::Failed
   double seconds = 0;      // time taken
 };

@@ -84,10 +84,13 @@ std::string ShopFormat::Closing(bool anyShop) const {
   return (anyShop ? "\n" : "") + std::string(kCollectionClosing);
 }
 
-bool ShopFile::Open(const std::filesystem::path& path, ShopFormat format) {
+OpenResult ShopFile::Open(const std::filesystem::path& path, ShopFormat format,
+                          std::optional<std::uintmax_t> keptBytes, bool anyShop) {
   format_ = std::move(format);
-  anyShop_ = false;
-  return file_.Open(path) && file_.WriteRaw(format_.Opening());
+  anyShop_ = anyShop;
+  const OpenResult opened = file_.Open(path, keptBytes);
+  if (opened != OpenResult::Opened || keptBytes) return opened;
+  return file_.WriteRaw(format_.Opening()) ? opened : OpenResult::Failed;
 }
 
 bool ShopFile::Write(const Row& row) {
@@ -96,9 +99,10 @@ bool ShopFile::Write(const Row& row) {
   return written;
 }
 
-bool ShopFile::Commit() {
-  const bool closed = file_.WriteRaw(format_.Closing(anyShop_));
-  return file_.Commit() && closed;
+// A closing that cannot be written fails the commit, as any failed write does.
+CommitResult ShopFile::Commit() {
+  file_.WriteRaw(format_.Closing(anyShop_));
+  return file_.Commit();
 }
 
 }  // namespace corvane

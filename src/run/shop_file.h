@@ -8,7 +8,9 @@
 // leaves a whole file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,11 +51,18 @@ std::string GeoJsonFeature(const Collector& collector, std::string_view carrierK
 class ShopFile {
  public:
   // Creates the part file beside `path` and writes what comes before the first shop.
-  bool Open(const std::filesystem::path& path, ShopFormat format);
+  // With `keptBytes`, takes up the part file of an unfinished run instead, whole up to
+  // that length, behind which shops follow (`anyShop` when it holds one already).
+  OpenResult Open(const std::filesystem::path& path, ShopFormat format,
+                  std::optional<std::uintmax_t> keptBytes = std::nullopt, bool anyShop = false);
   bool Write(const Row& row);
-  // Writes what comes after the last shop and puts the file into its place; false, with
-  // the part file removed, when anything written did not reach the disk.
-  bool Commit();
+  // The length of what was written so far, on the disk; nothing once a write failed.
+  std::optional<std::uintmax_t> Checkpoint() { return file_.Checkpoint(); }
+  // Writes what comes after the last shop and puts the file into its place (csv_file.h).
+  CommitResult Commit();
+  // Leaves the part file as it is, without what comes after the last shop, to be
+  // taken up again.
+  void Keep() { file_.Keep(); }
   // Removes the part file; the file keeps what it held.
   void Discard() { file_.Discard(); }
 

@@ -3,6 +3,7 @@
 #include "app_test_support.h"
 #include "carriers/carriers.h"
 #include "run/csv_file.h"
+#include "run/unfinished_run.h"
 #include "support/local_network.h"
 
 namespace corvane::app::testing {
@@ -179,6 +180,64 @@ TEST_F(RunControl, CompletedRunOffersToOpenTheFile) {
   }
 }
 
+// A run into the chosen file that ended before its end (北海道 read, 東京都 not) is
+// continued when the user says so: 北海道 is not asked for again. "No" starts afresh.
+TEST_F(RunControl, AnUnfinishedRunIntoTheChosenFileIsContinuedWhenTheUserSaysSo) {
+  const struct {
+    const char* name;
+    int answer;
+    bool keptLineStays;
+    int requests;
+  } cases[] = {
+      {"Yes", wxID_YES, true, 2},
+      {"No", wxID_NO, false, 4},
+  };
+  const std::string keptLine = "\"kept\",\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAuService service({"1"});
+    WriteIni(settings.Path(), "", service.BaseUrl());
+    const auto file = files / "au.csv";
+    WriteBytes(CsvFile::PartFile(file), AuHeader() + keptLine);
+    ASSERT_TRUE(SaveUnfinishedRun(UnfinishedRunFile(file),
+                                  {"au", OutputFormat::Csv, service.BaseUrl(), {1, 13}, 1,
+                                   AuHeader().size() + keptLine.size(), 1}));
+    OpenWindow();
+    dialogs->AnswerNext(c.answer);
+    StartRun("au", {1, 13}, file);
+    ASSERT_TRUE(WaitUntilIdle());
+
+    ASSERT_EQ(dialogs->messages.size(), 2u);
+    EXPECT_EQ(dialogs->messages[0].text,
+              U("前回中断した取得を続けますか？\n「いいえ」を選ぶと最初から取得し直します。"));
+    EXPECT_EQ(dialogs->messages[0].caption, U("取得再開"));
+    EXPECT_EQ(dialogs->messages[0].style, kQuestion);
+    EXPECT_EQ(dialogs->messages[1].text, U(kCompleted));
+    const auto records = corvane::testing::ReadBytes(file);
+    EXPECT_EQ(records.starts_with(AuHeader() + keptLine), c.keptLineStays);
+    EXPECT_EQ(service.Requests(), c.requests);
+    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(file)));
+    EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(file)));
+    window->Destroy();
+    ASSERT_TRUE(WaitUntilClosed());
+    dialogs->messages.clear();
+  }
+}
+
+// Nothing is offered for a leftover of another carrier: the run starts afresh.
+TEST_F(RunControl, AnUnfinishedRunOfAnotherCarrierIsNotOffered) {
+  FakeAuService service({"1"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  const auto file = files / "au.csv";
+  WriteBytes(CsvFile::PartFile(file), "docomo's lines");
+  ASSERT_TRUE(SaveUnfinishedRun(UnfinishedRunFile(file),
+                                {"docomo", OutputFormat::Csv, service.BaseUrl(), {13}, 0, 14, 0}));
+  OpenWindow();
+  RunToEnd(file);
+  ExpectOneMessage(kCompleted, "処理終了", kQuestionNoDefault);
+  EXPECT_EQ(ReadBytes(file).substr(0, AuHeader().size()), AuHeader());
+}
+
 TEST_F(RunControl, CompletionTellsHowManyPagesFailed) {
   FakeAuService service({"1", "2", "3"}, {"2", "3"});
   WriteIni(settings.Path(), "", service.BaseUrl());
@@ -257,6 +316,26 @@ TEST_F(HeldRun, ShowsProgressWhileRunningAndClearsItAtTheEnd) {
   EXPECT_EQ(statusAtEnd, U("auショップ - 東京都 取得中 1件/1件"));
   EXPECT_EQ(statusRight, 308) << "the status text ends at the same place whatever its length";
   EXPECT_FALSE(wxIsBusy());
+  ExpectIdle();
+}
+
+// The file cannot be replaced at the end (here a folder took its name during the run,
+// which no one may replace): the shops are kept beside it, and the window says where.
+TEST_F(HeldRun, ShopsThatCannotReplaceTheFileAreKeptBesideIt) {
+  std::filesystem::create_directories(files / "out.csv" / "inside");
+  service.listGate.Open();
+  ASSERT_TRUE(WaitUntilIdle());
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  const std::filesystem::path kept = window->LastOutcome()->keptFile;
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.parent_path(), files.Path());
+  EXPECT_EQ(kept.extension(), ".csv");
+  EXPECT_EQ(ReadBytes(kept).substr(0, AuHeader().size()), AuHeader());
+  EXPECT_EQ(dialogs->messages[0].text,
+            U("保存先のファイルを上書きできませんでした。\n取得した情報は次のファイルに保存しました。\n") +
+                FromPath(kept));
+  EXPECT_EQ(dialogs->messages[0].caption, "Error");
+  EXPECT_TRUE(std::filesystem::exists(files / "out.csv" / "inside"));
   ExpectIdle();
 }
 

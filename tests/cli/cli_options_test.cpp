@@ -42,6 +42,13 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
       {With({"--format", "kml"}), "unknown format 'kml' (csv, csv-utf8 or geojson)"},
       {With({"--format="}), "unknown format ''"},
       {With({"--format"}), "--format needs a value"},
+      {With({"--docomo-url", "http://127.0.0.1:1"}),
+       "--docomo-url is for --carrier docomo, but this run is --carrier au"},
+      {{"--au-url", "http://127.0.0.1:2", "--carrier", "docomo", "--prefectures", "13", "--output",
+        "x"},
+       "--au-url is for --carrier au, but this run is --carrier docomo"},
+      {With({"--au-url", "http://127.0.0.1:2", "--softbank-url=http://127.0.0.1:3"}),
+       "--softbank-url is for --carrier softbank, but this run is --carrier au"},
   };
   for (const auto& c : cases) {
     const auto parsed = ParseCommandLine(c.arguments);
@@ -109,10 +116,10 @@ TEST(CliOptions, TheFormatDecidesTheFilesExtension) {
   }
 }
 
-// Only the chosen carrier's base address is used; another carrier's may be given too.
+// The chosen carrier's base address is used, its own site's without one; another
+// carrier's is a usage error (above).
 TEST(CliOptions, EachCarrierHasItsOwnBaseAddressOption) {
-  const auto parsed = ParseCommandLine(
-      With({"--docomo-url", "http://127.0.0.1:1", "--au-url=http://127.0.0.1:2/"}));
+  const auto parsed = ParseCommandLine(With({"--au-url=http://127.0.0.1:2/"}));
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_EQ(parsed.options->request.baseUrl, "http://127.0.0.1:2");
   EXPECT_EQ(ParseCommandLine(With({})).options->request.baseUrl, "https://www.au.com");

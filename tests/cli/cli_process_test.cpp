@@ -1,12 +1,22 @@
 // corvane-cli run as a process: its output channels, its exit statuses and signals.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "carriers/carriers.h"
@@ -14,6 +24,10 @@
 #include "run/csv_file.h"
 #include "support/cli_process.h"
 #include "support/test_support.h"
+
+#ifndef _WIN32
+extern char** environ;
+#endif
 
 namespace corvane::cli {
 namespace {
@@ -107,6 +121,86 @@ TEST(CliProcess, SigtermEndsTheRunWithStatus130AndKeepsTheFile) {
     EXPECT_EQ(ReadBytes(folder / "x.csv"), HeaderLine(FindCarrier("au")->collector.columns) + "\r\n");
     EXPECT_NE(run.Err().find("(interrupted)"), std::string::npos) << run.Err();
   }
+}
+
+// corvane-cli with `arguments`, its standard output discarded and its standard error a
+// pipe whose read end is closed before it starts, as `2>&1 | head -1` leaves it once
+// head has ended: its exit status, or -1 when a signal ended it. It starts with SIGPIPE
+// as a shell starts it, not ignored as in this process (the test servers ignore it).
+int RunWithStderrUnread(const std::vector<std::string>& arguments) {
+  int ends[2];
+  if (pipe(ends) != 0) throw std::runtime_error("no pipe");
+  close(ends[0]);
+  std::vector<std::string> argv = {CORVANE_CLI_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+  posix_spawn_file_actions_addclose(&actions, ends[1]);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  const int failed =
+      posix_spawn(&pid, pointers[0], &actions, &attributes, pointers.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (failed != 0) throw std::runtime_error("corvane-cli could not be started");
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      ADD_FAILURE() << "corvane-cli has not ended within 60 s";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Progress that cannot be written is lost, not the run: it ends as it would with its
+// standard error read, its file complete and no FILE.part beside it.
+TEST(CliProcess, AStandardErrorNobodyReadsEndsNoRun) {
+  // An au service of two shops in every prefecture.
+  serve::LocalServer service;
+  service.Routes().Get(".*", [](const httplib::Request& request, httplib::Response& response) {
+    const std::string shop = request.get_param_value("shopId");
+    response.set_content(
+        shop.empty()
+            ? R"({"count":2,"stores":[{"shopId":"1","shopNo":"1","locale":"ja"},)"
+              R"({"shopId":"2","shopNo":"2","locale":"ja"}]})"
+            : R"({"shopId":")" + shop + R"(","storeNameDisp":"shop )" + shop + R"(","locale":"ja"})",
+        "application/json");
+  });
+  service.Start();
+  TempDir folder;
+  const auto arguments = [&](const std::string& file) {
+    return std::vector<std::string>{"--carrier", "au", "--prefectures", "13,27", "--output",
+                                    (folder / file).string(), "--au-url", service.BaseUrl(),
+                                    "--pause-ms", "0"};
+  };
+
+  CliProcess read(arguments("read.csv"), folder);
+  ASSERT_EQ(read.Wait(), kExitLinesWritten) << read.Err();
+  ASSERT_NE(read.Err(), "");
+  const std::string written = ReadBytes(folder / "read.csv");
+  ASSERT_EQ(std::count(written.begin(), written.end(), '\n'), 5) << written;
+
+  EXPECT_EQ(RunWithStderrUnread(arguments("unread.csv")), kExitLinesWritten);
+  EXPECT_EQ(ReadBytes(folder / "unread.csv"), written);
+  EXPECT_FALSE(std::filesystem::exists(folder / "unread.csv.part"));
 }
 #endif
 

@@ -98,8 +98,12 @@ TEST(CliRun, ExitStatusTellsHowTheRunEnded) {
       EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), c.lines + 1) << c.name;
       EXPECT_EQ(csv.substr(0, HeaderOf(kAu).size()), HeaderOf(kAu)) << c.name;
     }
+    // A missing folder ends the command before the run, on a line of its own
+    // (cli_target_test.cpp).
     const std::string summaryStart = std::to_string(c.lines) + " lines written, ";
-    EXPECT_NE(err.str().find(summaryStart), std::string::npos) << c.name << "\n" << err.str();
+    if (!c.missingFolder) {
+      EXPECT_NE(err.str().find(summaryStart), std::string::npos) << c.name << "\n" << err.str();
+    }
     EXPECT_NE(err.str().find(output.string()), std::string::npos) << c.name;
   }
 }
@@ -118,7 +122,10 @@ TEST(CliRun, ExitStatusOfEveryOutcome) {
       {RunEnd::LinesWritten, false, 2, 0, kExitSomePagesFailed},
       {RunEnd::LinesWritten, false, 0, 1, kExitSomePagesFailed},
       {RunEnd::LinesWritten, true, 0, 0, kExitInterrupted},
-      {RunEnd::NothingFound, false, 1, 1, kExitNothingFound},
+      {RunEnd::NothingFound, false, 0, 0, kExitNothingFound},
+      // A shop list that failed: not "nothing found", which would be false.
+      {RunEnd::NothingFound, false, 1, 0, kExitSomePagesFailed},
+      {RunEnd::NothingFound, false, 0, 1, kExitSomePagesFailed},
       {RunEnd::NothingFound, true, 0, 0, kExitInterrupted},
       {RunEnd::ServiceUnreachable, false, 1, 0, kExitUnreachable},
       {RunEnd::ServiceUnreachable, true, 1, 0, kExitInterrupted},

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -120,6 +121,11 @@ class DownloadTest : public ::testing::Test {
       res.status = body.status;
       res.set_content(body.body, "application/octet-stream");
     });
+    // 503 with the Retry-After of ?seconds=, verbatim.
+    routes.Get("/busy", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 503;
+      res.set_header("Retry-After", req.get_param_value("seconds"));
+    });
     routes.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content("page " + req.get_param_value("n"), "text/plain");
     });
@@ -221,6 +227,25 @@ TEST_F(DownloadTest, ReceivesEveryByteOfTheBody) {
       EXPECT_EQ(result.httpStatus, body.status);
       EXPECT_EQ(result.body, body.body);
     }
+  }
+}
+
+// A Retry-After of any length libcurl reads (up to 2^63-1 s) comes out as that many
+// seconds, or as many as a long holds where it has 32 bits: never as none (-1), zero or
+// a negative number.
+TEST_F(DownloadTest, AHugeRetryAfterIsAsManySecondsAsALongHolds) {
+  constexpr long long kLongest = std::numeric_limits<long>::max();
+  const std::pair<const char*, long long> cases[] = {
+      {"120", 120},
+      {"9223372036854775807", std::min<long long>(9'223'372'036'854'775'807, kLongest)},
+      {"18446744073709552", std::min<long long>(18'446'744'073'709'552, kLongest)},
+  };
+  for (const auto& [header, seconds] : cases) {
+    SCOPED_TRACE(header);
+    const auto result = Download(Server(false).BaseUrl() + "/busy?seconds=" + header, options_);
+    EXPECT_EQ(result.outcome, Outcome::Received) << result.error;
+    EXPECT_EQ(result.httpStatus, 503);
+    EXPECT_EQ(result.retryAfterSeconds, seconds);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include "common/url.h"
+#include "run/prefectures.h"
 
 namespace corvane::faults {
 
@@ -118,6 +120,14 @@ std::string ListTarget(std::string_view carrier) {
   if (carrier == "docomo") return "/api/shopsearch/shoplist?";
   if (carrier == "au") return "storelocator.json?prefecture=13&";
   return "/shop-search/?keyword=";
+}
+
+std::string ListTarget(std::string_view carrier, int code) {
+  char twoDigits[3];
+  std::snprintf(twoDigits, sizeof twoDigits, "%02d", code);
+  if (carrier == "docomo") return "prefCode=" + std::string(twoDigits) + "&";
+  if (carrier == "au") return "prefecture=" + std::string(twoDigits) + "&";
+  return "keyword=" + url::EncodeFormValue(PrefectureNameUtf8(code)) + "&";
 }
 
 std::string ShopTarget(std::string_view carrier, int number) {

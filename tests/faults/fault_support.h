@@ -108,6 +108,9 @@ std::vector<std::string> RetryLines(const std::string& err);
 // page of shop `number` (from 1), as far as they tell one page from another.
 std::string ListTarget(std::string_view carrier);
 std::string ShopTarget(std::string_view carrier, int number);
+// The request target of the shop list of prefecture `code`, as far as it tells that
+// prefecture's list from every other request.
+std::string ListTarget(std::string_view carrier, int code);
 
 // The sample service with `shopsPerPrefecture` shops, and in front of it a server that
 // passes its answers on until it is told to misbehave.

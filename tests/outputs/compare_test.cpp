@@ -4,13 +4,16 @@
 // files. Trouble is exit status 2 with one line that says why.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "carriers/carriers.h"
 #include "outputs/outputs_support.h"
+#include "run/csv_file.h"
 #include "support/other_readers.h"
 
 namespace corvane::outputs {
@@ -179,6 +182,8 @@ TEST(CompareCommand, TroubleIsStatus2AndOneLineThatSaysWhy) {
   testing::WriteBytes(notes, "shopping list\r\n");
   const std::string cut = (folder / "cut.geojson").string();
   testing::WriteBytes(cut, ReadBytes(au).substr(0, 300));
+  const std::string numbers = (folder / "numbers.geojson").string();
+  testing::WriteBytes(numbers, R"({"type":"FeatureCollection","features":[1,2,3]})");
 
   const struct {
     std::vector<std::string> arguments;
@@ -190,6 +195,8 @@ TEST(CompareCommand, TroubleIsStatus2AndOneLineThatSaysWhy) {
       {{"compare", docomo, notes},
        notes + " is not a shop file written by Corvane: its first line names no carrier's columns"},
       {{"compare", cut, au}, cut + " is not a shop file written by Corvane: it is not complete JSON"},
+      {{"compare", au, numbers},
+       numbers + " is not a shop file written by Corvane: Feature 1 is no Feature"},
       {{"compare", docomo}, "compare takes two files, OLD and NEW (see corvane-cli compare --help)"},
       {{"compare", docomo, docomo, "--colour"},
        "unknown option '--colour' (see corvane-cli compare --help)"},
@@ -202,6 +209,79 @@ TEST(CompareCommand, TroubleIsStatus2AndOneLineThatSaysWhy) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "corvane-cli: " + c.error + "\n");
   }
+}
+
+// Whether the programs are built with AddressSanitizer, which reserves far more address
+// space than the limit below.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// corvane-cli with `arguments`, its address space limited to `mebibytes` by the shell
+// that starts it.
+CliResult RunCliWithin(std::size_t mebibytes, const std::vector<std::string>& arguments) {
+  std::vector<std::string> shellArguments = {
+      "-c", "ulimit -v " + std::to_string(mebibytes * 1024) + " && exec \"$0\" \"$@\"",
+      CORVANE_CLI_PROGRAM};
+  shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+  TempDir folder;
+  testing::CliProcess process("/bin/sh", shellArguments, folder);
+  CliResult result;
+  result.status = process.Wait();
+  result.out = process.Out();
+  result.err = process.Err();
+  return result;
+}
+
+// A file that is no shop file is refused at its first line that shows it, whatever
+// follows, within 256 MiB of address space for files of 32 MiB (cut into records before
+// the header was judged, they took about 100 bytes for each byte of the file). A file
+// larger than the memory there is, is trouble like any other, never an exception out of
+// the program.
+TEST(CompareCommand, AFileIsReadWithinMemoryAFewTimesItsSize) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+  constexpr std::size_t kLimit = 256;  // MiB
+  constexpr std::size_t kSize = std::size_t{32} << 20;
+  const std::string header = HeaderLine(FindCarrier("docomo")->collector.columns) + "\r\n";
+  const struct {
+    const char* name;
+    std::string start;
+    char filler;  // kSize of it after `start`
+    std::string reason;
+  } cases[] = {
+      {"line feeds", "", '\n', "its first line names no carrier's columns"},
+      {"a UTF-8 mark and line feeds", "\xEF\xBB\xBF", '\n', "its first line names no carrier's columns"},
+      {"a header and line feeds", header, '\n', "line 2 has 1 fields where the header has 13"},
+      {"a header and a line of commas", header, ',',
+       "line 2 has " + std::to_string(kSize + 1) + " fields where the header has 13"},
+  };
+  TempDir folder;
+  const std::string file = (folder / "large.csv").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteBytes(file, c.start + std::string(kSize, c.filler));
+    const CliResult result = RunCliWithin(kLimit, {"compare", file, file});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "corvane-cli: " + file + " is not a shop file written by Corvane: " +
+                              c.reason + "\n");
+  }
+
+  // 1 GiB of nothing, which takes no room on the disk.
+  const std::string huge = (folder / "huge.csv").string();
+  testing::WriteBytes(huge, "");
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 30);
+  const CliResult result = RunCliWithin(kLimit, {"compare", huge, huge});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "corvane-cli: not enough memory to read " + huge + "\n");
 }
 
 }  // namespace

@@ -231,6 +231,45 @@ TEST(RunStop, AStopDuringAPrefectureWithoutShopsEndsTheRunThere) {
   EXPECT_EQ(run.endNotifications, 1);
 }
 
+// A listing of two shops whose second must come from a further list page, as docomo's
+// does; the stop comes just before that page is asked for.
+CollectionRun* stoppedRun = nullptr;
+class StoppedBeforeFurtherPage : public ShopListing {
+ public:
+  explicit StoppedBeforeFurtherPage(PageSource& pages) : pages_(pages) {}
+  int StatedCount() const override { return 2; }
+  bool ReadNextShop(Row& row) override {
+    if (read_++ == 0) {
+      row[kName] = "A";
+      return true;
+    }
+    stoppedRun->RequestStop();
+    return !pages_.Fetch(std::string(kNobodyListens) + "/list/13/2", PageKind::Html).Empty();
+  }
+
+ private:
+  PageSource& pages_;
+  int read_ = 0;
+};
+
+// The list did not end short of its count: the stop kept its further page from being
+// read, and that is no answer not read in full.
+TEST(RunStop, AStopJustBeforeAFurtherListPageIsNoAnswerNotReadInFull) {
+  const Collector collector{"テストショップ", kNobodyListens, kColumns,
+                            [](const std::string&, int, PageSource& pages) {
+                              return std::unique_ptr<ShopListing>(
+                                  std::make_unique<StoppedBeforeFurtherPage>(pages));
+                            }};
+  RunOptions options;
+  options.onStatus = [](CollectionRun& run, const CollectedRun&) { stoppedRun = &run; };
+  const CollectedRun run = RunCollector(collector, kNobodyListens, options);
+
+  EXPECT_TRUE(run.outcome.cancelled);
+  EXPECT_EQ(run.outcome.linesWritten, 1);
+  EXPECT_EQ(run.outcome.answersIncomplete, 0);
+  EXPECT_EQ(run.outcome.pagesFailed, 0);
+}
+
 TEST(RunStop, AStopBeforeTheRunFetchesNothing) {
   FakeService service({{"/list/13", "1\nA\n"}});
   testing::TempDir folder;
@@ -425,9 +464,10 @@ TEST(RunRetries, TransientFailuresAreTriedAgainAndCountOnlyWhenEveryTryFails) {
   } cases[] = {
       {"503, then the page", {{503, "busy", ""}, {200, "a</html>", ""}}, 2, 2, 0, "a</html>"},
       {"408, 429, then the page", {{408, "", ""}, {429, "", ""}, {200, "a", ""}}, 2, 3, 0, "a"},
-      {"always 500", {{500, "down", ""}}, 2, 3, 1, "down"},
-      {"503 without retries", {{503, "busy", ""}, {200, "a", ""}}, 0, 1, 1, "busy"},
-      {"404 is no passing failure", {{404, "gone", ""}, {200, "a", ""}}, 2, 1, 1, "gone"},
+      // A page that failed gives nothing: its error page is never read as the page.
+      {"always 500", {{500, "down", ""}}, 2, 3, 1, ""},
+      {"503 without retries", {{503, "busy", ""}, {200, "a", ""}}, 0, 1, 1, ""},
+      {"404 is no passing failure", {{404, "gone", ""}, {200, "a", ""}}, 2, 1, 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,6 +505,9 @@ TEST(RunRetries, TheWaitDoublesThePauseOrFollowsRetryAfterUpToAMinute) {
       {"the pause doubled for every try", "", {milliseconds(20), milliseconds(40)}},
       {"Retry-After when longer", "1", {milliseconds(1000)}},
       {"Retry-After up to a minute", "3600", {milliseconds(60'000)}},
+      // As many seconds as a long holds, or more milliseconds than it does: still a minute.
+      {"the longest Retry-After", "9223372036854775807", {milliseconds(60'000)}},
+      {"Retry-After beyond a long's milliseconds", "18446744073709552", {milliseconds(60'000)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -124,6 +124,12 @@ Behaviour Rewrites(std::function<std::string(std::string)> rewrite) {
   return behaviour;
 }
 
+Behaviour Restatus(int status) {
+  Behaviour behaviour = Of(Misbehaviour::Restatus);
+  behaviour.status = status;
+  return behaviour;
+}
+
 Behaviour CutTo(double fraction) {
   return Rewrites([fraction](std::string body) {
     body.resize(PartOf(body.size(), fraction));
@@ -268,9 +274,11 @@ void MisbehavingServer::Serve(int client) {
   bool whole = false;  // the answer went out whole and framed right
   switch (behaviour.kind) {
     case Misbehaviour::None:
-    case Misbehaviour::Rewrites: {
+    case Misbehaviour::Rewrites:
+    case Misbehaviour::Restatus: {
       Answer a = answer();
       if (behaviour.rewrite) a.body = behaviour.rewrite(std::move(a.body));
+      if (behaviour.kind == Misbehaviour::Restatus) a.status = behaviour.status;
       whole = Send(client,
                    Head(a.status, a.contentType, static_cast<long long>(a.body.size())) + a.body);
       break;
@@ -342,9 +350,9 @@ void MisbehavingServer::Serve(int client) {
           behaviour.retryAfter >= 0
               ? "Retry-After: " + std::to_string(behaviour.retryAfter) + "\r\n"
               : "";
-      Send(client, Head(behaviour.status, "text/html", static_cast<long long>(body.size()),
-                        retryAfter) +
-                       body);
+      whole = Send(client, Head(behaviour.status, "text/html",
+                                static_cast<long long>(body.size()), retryAfter) +
+                               body);
       break;
     }
   }

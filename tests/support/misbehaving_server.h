@@ -51,6 +51,7 @@ enum class Misbehaviour {
   EndlessBody,          // a body without end, announcing `announcedLength` when above 0
   Status,               // `status`, with Retry-After `retryAfter` when 0 or above
   Rewrites,             // the answer with its body passed through `rewrite`, framed right
+  Restatus,             // the answer, body and all, under the status `status`
 };
 
 struct Behaviour {
@@ -76,6 +77,9 @@ Behaviour RedirectsTo(std::string baseUrl);
 Behaviour EndlessBody(std::uint64_t announcedLength = 0);
 Behaviour AnswersStatus(int status, int retryAfter = -1);
 Behaviour Rewrites(std::function<std::string(std::string)> rewrite);
+// The answer as the service gives it, but under an error status: an error page that
+// looks like the carrier's answer.
+Behaviour Restatus(int status);
 
 // Rewrites: the first `fraction` of the body, framed as if it were all of it.
 Behaviour CutTo(double fraction);

@@ -65,6 +65,7 @@ CollectedRun RunCollector(const Collector& collector, const std::string& baseUrl
   recorder.Attach(collection);
   collection.Run();
   if (std::filesystem::is_regular_file(request.outputFile)) run.csv = ReadBytes(request.outputFile);
+  if (!run.outcome.unfinishedFile.empty()) run.unfinished = ReadBytes(run.outcome.unfinishedFile);
   return run;
 }
 

@@ -27,6 +27,7 @@ class RequestLog {
 struct CollectedRun {
   RunOutcome outcome;
   std::string csv;                    // the file's bytes, whatever its format
+  std::string unfinished;  // the part file's bytes, when the run ended before its end
   std::vector<std::string> statuses;  // status texts, code page 932 as the CSV file's
   std::vector<std::pair<int, int>> steps;  // (position, maximum) of each progress step
   int progressMaximum = -1;

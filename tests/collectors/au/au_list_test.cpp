@@ -126,9 +126,10 @@ TEST(AuList, StatusAfterEveryShopAndOnceForAPrefectureWithoutShops) {
   EXPECT_EQ(au.Targets(), (std::vector<std::string>{ListTarget("01"), ListTarget("13"),
                                                     RecordTarget("0123"), RecordTarget("0456"),
                                                     ListTarget("47")}));
-  EXPECT_EQ(run.csv, AuCsv({AuLine(au.BaseUrl(), "0123", {{au::kName, "shop[0123]"}}),
-                            AuLine(au.BaseUrl(), "0456", {{au::kName, "shop[0456]"}})}));
-  EXPECT_EQ(run.outcome.pagesFailed, 1);  // 北海道's list
+  // 北海道's list failed: the lines wait in the part file for the run to be continued.
+  EXPECT_EQ(run.unfinished, AuCsv({AuLine(au.BaseUrl(), "0123", {{au::kName, "shop[0123]"}}),
+                                   AuLine(au.BaseUrl(), "0456", {{au::kName, "shop[0456]"}})}));
+  EXPECT_EQ(run.outcome.pagesFailed, 1);
 }
 
 // The run as the first status report shows it, for the fake service's thread.

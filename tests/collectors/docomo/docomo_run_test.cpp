@@ -179,6 +179,8 @@ TEST(DocomoRun, LaterPageWithoutLinesEndsPaging) {
     std::string body;
     int status;
   };
+  // A page answered 404 failed: the prefecture was not read whole, and its lines wait
+  // in the part file.
   const Case cases[] = {
       {"an empty answer", "", 200},
       {"an empty 404 answer", "", 404},
@@ -194,7 +196,8 @@ TEST(DocomoRun, LaterPageWithoutLinesEndsPaging) {
 
     const CollectedRun run = RunDocomo(service.BaseUrl());
 
-    EXPECT_EQ(run.csv, CsvBytes(ListOnlyRows(service.BaseUrl(), shops)));
+    EXPECT_EQ(c.status == 200 ? run.csv : run.unfinished,
+              CsvBytes(ListOnlyRows(service.BaseUrl(), shops)));
     EXPECT_EQ(service.Targets().back(), ListTarget(2));
   }
 }
@@ -257,14 +260,16 @@ TEST(DocomoRun, GatheredValuesCarryOverToTheNextListPage) {
 TEST(DocomoRun, MissingDetailPageStillGivesTheShopsLine) {
   struct Case {
     const char* what;
-    int answer;  // 0: no route; 1: 404 with an error page; 2: connection broken off
+    int answer;  // 0: 404 without a page; 1: 404 with an error page; 2: connection broken off
   };
-  for (const Case& c : {Case{"no route", 0}, Case{"404 with a page", 1}, Case{"broken off", 2}}) {
+  for (const Case& c : {Case{"404 without a page", 0}, Case{"404 with a page", 1}, Case{"broken off", 2}}) {
     SCOPED_TRACE(c.what);
     FakeDocomo service;
     const std::vector<ListPageShop> shops = NumberedShops(1000001, 2);
     service.Serve(ListTarget(1), ListPage(2, shops));
-    if (c.answer == 1) {
+    if (c.answer == 0) {
+      service.Serve(DetailTarget("100000100"), "", 404);
+    } else if (c.answer == 1) {
       service.Serve(DetailTarget("100000100"),
                     "<html>\n<head><title>404</title></head>\n<body>\n<p>Not Found</p>\n</body>\n</html>\n",
                     404);

@@ -23,8 +23,10 @@ inline std::string DetailTarget(std::string_view encodedCode) {
   return "/shop_detail/" + std::string(encodedCode) + "/index.html";
 }
 
-// Answers every request target it was given with its body (sent as UTF-8 bytes), and
-// any other with the server's own 404 and no body. Logs every target it receives.
+// Answers every request target it was given with its body (sent as UTF-8 bytes), any
+// other detail page with an empty page (a shop whose page says nothing of it, so that
+// its line holds what the list gives), and any other target with the server's own 404
+// and no body. Logs every target it receives.
 class FakeDocomo {
  public:
   // Serves `body` at `target` with `status`.
@@ -38,7 +40,11 @@ class FakeDocomo {
     server_.Routes().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
       const auto found = answers_.find(request.target);
       if (found == answers_.end()) {
-        response.status = 404;
+        if (request.target.starts_with("/shop_detail/")) {
+          response.set_content("<html></html>\n", "text/html; charset=UTF-8");
+        } else {
+          response.status = 404;
+        }
         return;
       }
       const Answer& answer = found->second;

@@ -1,0 +1,142 @@
+// A run killed in the middle is continued with --resume: the prefectures its part file
+// holds whole are kept and not asked for again, and the file it ends with is byte for
+// byte that of a run that was never interrupted. A resume that does not match the
+// unfinished run starts nothing and says why.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include "faults/fault_support.h"
+#include "run/csv_file.h"
+#include "run/unfinished_run.h"
+
+namespace corvane::faults {
+namespace {
+
+using namespace corvane::testing;  // the misbehaviours
+
+// A run of 千葉県, 東京都 and 神奈川県.
+std::vector<std::string> Arguments(std::string_view carrier, const std::string& baseUrl,
+                                   const std::filesystem::path& output, std::string_view format,
+                                   std::vector<std::string> more = {}) {
+  std::vector<std::string> arguments = {
+      "--carrier", std::string(carrier), "--prefectures", "12,13,14",
+      "--output", output.string(), "--format", std::string(format),
+      "--" + std::string(carrier) + "-url", baseUrl, "--pause-ms", "0"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  return arguments;
+}
+
+// Kills a run of `carrier` while it waits for shop 2 of 東京都, as a crash or a power
+// cut would, leaving its part file and its record behind.
+void KillWhileReadingTokyo(FaultyService& service, std::string_view carrier,
+                           const std::filesystem::path& output, std::string_view format,
+                           const TempDir& folder) {
+  service.Front().ForgetRequests();
+  service.Front().On(ShopTarget(carrier, 2), StallsMidBody(0.5), 1);
+  CliProcess run(Arguments(carrier, service.BaseUrl(), output, format), folder);
+  ASSERT_TRUE(service.Front().WaitFor(ShopTarget(carrier, 2), kRunEndsWithin));
+  run.Signal(SIGKILL);
+  EXPECT_EQ(run.Wait(), -1);
+}
+
+TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsBytes) {
+  const struct {
+    std::string_view carrier;
+    std::string_view format;
+    const char* extension;
+  } cases[] = {
+      {"docomo", "csv", ".csv"},
+      {"au", "csv", ".csv"},
+      {"softbank", "csv", ".csv"},
+      {"docomo", "geojson", ".geojson"},
+      {"au", "csv-utf8", ".csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.carrier) + " " + std::string(c.format));
+    FaultyService service;
+    TempDir folder;
+    const auto uninterrupted = folder / (std::string("uninterrupted") + c.extension);
+    CliProcess clean(Arguments(c.carrier, service.BaseUrl(), uninterrupted, c.format), folder);
+    ASSERT_EQ(clean.Wait(), cli::kExitLinesWritten) << clean.Err();
+
+    const auto output = folder / (std::string("shops") + c.extension);
+    WriteBytes(output, "last month's file");
+    KillWhileReadingTokyo(service, c.carrier, output, c.format, folder);
+    EXPECT_EQ(ReadBytes(output), "last month's file");
+    ASSERT_TRUE(std::filesystem::exists(UnfinishedRunFile(output)));
+
+    service.Front().ForgetRequests();
+    CliProcess resumed(Arguments(c.carrier, service.BaseUrl(), output, c.format, {"--resume"}),
+                       folder);
+    EXPECT_EQ(resumed.Wait(), cli::kExitLinesWritten) << resumed.Err();
+    EXPECT_EQ(ReadBytes(output), ReadBytes(uninterrupted));
+    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(output)));
+    EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(output)));
+    // 千葉県 was whole in the part file: not one of its pages is asked for again.
+    EXPECT_EQ(service.Front().Count(ListTarget(c.carrier, 12)), 0);
+    for (const std::string& target : service.Front().Targets()) {
+      EXPECT_EQ(target.find("12000"), std::string::npos) << target;
+    }
+    EXPECT_GT(service.Front().Count(ShopTarget(c.carrier, 1)), 0);
+  }
+}
+
+TEST(Resume, ThatDoesNotMatchStartsNothingAndSaysWhy) {
+  FaultyService service;
+  TempDir folder;
+  const auto output = folder / "shops.csv";
+  KillWhileReadingTokyo(service, "docomo", output, "csv", folder);
+  const std::string part = ReadBytes(CsvFile::PartFile(output));
+  const std::string record = ReadBytes(UnfinishedRunFile(output));
+
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string why;
+  } cases[] = {
+      {"another carrier", Arguments("au", service.BaseUrl(), output, "csv", {"--resume"}),
+       "the unfinished run was of carrier docomo, not au"},
+      {"another format", Arguments("docomo", service.BaseUrl(), output, "csv-utf8", {"--resume"}),
+       "the unfinished run wrote format csv, not csv-utf8"},
+      {"other prefectures",
+       Arguments("docomo", service.BaseUrl(), output, "csv", {"--resume", "--prefectures", "13"}),
+       "the unfinished run was of prefectures 12,13,14, not 13"},
+      {"another service",
+       Arguments("docomo", "http://127.0.0.1:9", output, "csv", {"--resume"}),
+       "the unfinished run asked " + service.BaseUrl() + ", not http://127.0.0.1:9"},
+      {"another file", Arguments("docomo", service.BaseUrl(), folder / "other.csv", "csv", {"--resume"}),
+       "there is no unfinished run of " + (folder / "other.csv").string() + " to continue"},
+  };
+  service.Front().ForgetRequests();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CliProcess run(c.arguments, folder);
+    EXPECT_EQ(run.Wait(), cli::kExitUsage) << run.Err();
+    EXPECT_EQ(run.Err(), "corvane-cli: cannot --resume: " + c.why + "\n");
+  }
+  EXPECT_TRUE(service.Front().Targets().empty());
+  EXPECT_EQ(ReadBytes(CsvFile::PartFile(output)), part);
+  EXPECT_EQ(ReadBytes(UnfinishedRunFile(output)), record);
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// Without --resume, the part file of a killed run is taken over and the run starts
+// afresh.
+TEST(Resume, WithoutItAKilledRunsLeftoverIsTakenOver) {
+  FaultyService service;
+  TempDir folder;
+  const auto uninterrupted = folder / "uninterrupted.csv";
+  CliProcess clean(Arguments("au", service.BaseUrl(), uninterrupted, "csv"), folder);
+  ASSERT_EQ(clean.Wait(), cli::kExitLinesWritten) << clean.Err();
+  const auto output = folder / "shops.csv";
+  KillWhileReadingTokyo(service, "au", output, "csv", folder);
+
+  CliProcess again(Arguments("au", service.BaseUrl(), output, "csv"), folder);
+  EXPECT_EQ(again.Wait(), cli::kExitLinesWritten) << again.Err();
+  EXPECT_EQ(ReadBytes(output), ReadBytes(uninterrupted));
+  EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(output)));
+}
+
+}  // namespace
+}  // namespace corvane::faults
