@@ -2,8 +2,9 @@
 // error, the service lost, an error storm) never costs the file it would have replaced:
 // that file keeps every byte, and the lines read so far stay in its part file for a
 // later run to continue; shops that cannot replace the file at the end are kept beside
-// it. An error page is a failed page, never read as the carrier's answer, and a stop
-// while a page waits for its next try writes no emptied shop.
+// it, and a second run to a file being written ends at once. An error page is a failed
+// page, never read as the carrier's answer, and a stop while a page waits for its next
+// try writes no emptied shop.
 #include <gtest/gtest.h>
 
 #include "faults/fault_support.h"
@@ -204,6 +205,37 @@ TEST(KeptBeside, ShopsThatCannotReplaceTheFileAreKeptAndTold) {
             std::string::npos)
       << ended.err;
   EXPECT_EQ(ended.summary, (Summary{3, 0, 0})) << ended.err;
+}
+
+// Two runs to one file: the second ends at once, saying so, and touches nothing; the
+// first, held at shop 2 until it is interrupted, then writes its file whole.
+TEST(OneWriter, ASecondRunToAFileBeingWrittenEndsAtOnce) {
+  FaultyService service;
+  const auto clean = Records(service.CleanCsv("docomo"));
+  service.Front().On(ShopTarget("docomo", 2), StallsMidBody(0.5));
+  TempDir folder;
+  const auto output = folder / "shops.csv";
+  WriteBytes(output, kLastGoodFile);
+  auto options = Options("docomo", service.BaseUrl(), output);
+  options.request.download.stallTimeoutSeconds = kRunEndsWithin.count() + 10;
+  options.request.download.totalTimeoutSeconds = kRunEndsWithin.count() + 10;
+
+  BackgroundRun first(options);
+  ASSERT_TRUE(service.Front().WaitFor(ShopTarget("docomo", 2), kRunEndsWithin));
+  const std::string partDuringTheRun = ReadBytes(CsvFile::PartFile(output));
+  CliProcess second({"--carrier", "docomo", "--prefectures", "13", "--output", output.string(),
+                     "--docomo-url", service.BaseUrl(), "--pause-ms", "0"},
+                    folder);
+  EXPECT_EQ(second.Wait(), cli::kExitNotWritten);
+  EXPECT_EQ(second.Err(), "corvane-cli: cannot write " + output.string() +
+                              ": another run is writing it\n");
+  EXPECT_EQ(ReadBytes(CsvFile::PartFile(output)), partDuringTheRun);
+  EXPECT_EQ(ReadBytes(output), kLastGoodFile);
+
+  first.Interrupt();
+  const Ended ended = first.Wait();
+  EXPECT_EQ(ended.status, cli::kExitInterrupted) << ended.err;
+  EXPECT_EQ(Records(ReadBytes(output)), (std::vector<std::string>{clean[0], clean[1]}));
 }
 
 }  // namespace
