@@ -52,7 +52,7 @@ constexpr std::uintmax_t kMaxFileSize = 16 * 1024 * 1024;
 //
 //   [Section]          a section; its name is compared without regard to ASCII case
 //   Key=Value          an entry of the section above it; key and value are trimmed, and
-//                      one pair of double quotes around the value is dropped
+//                      one pair of double or of single quotes around the value is dropped
 //   ;comment, #comment and every other line (no "=", an empty key, lines before the
 //                      first section) mean nothing and are kept as they are
 //
@@ -142,8 +142,9 @@ ParsedLine<Char> ParseLine(View<Char> line) {
   if (parsed.name.empty()) return parsed;
   parsed.kind = ParsedLine<Char>::Kind::Entry;
   parsed.value = Trim(line.substr(equals + 1));
-  if (parsed.value.size() >= 2 && parsed.value.front() == Char('"') &&
-      parsed.value.back() == Char('"')) {
+  if (parsed.value.size() >= 2 &&
+      (parsed.value.front() == Char('"') || parsed.value.front() == Char('\'')) &&
+      parsed.value.back() == parsed.value.front()) {
     parsed.value = parsed.value.substr(1, parsed.value.size() - 2);
   }
   return parsed;
@@ -195,9 +196,18 @@ Text<Char> Widen(std::string_view ascii) {
   return Text<Char>(ascii.begin(), ascii.end());
 }
 
+// How the system's own programs break lines (Windows' profile functions and Notepad with
+// CR LF), for a text that has no line break of its own yet.
+#ifdef _WIN32
+constexpr bool kSystemBreaksWithCrLf = true;
+#else
+constexpr bool kSystemBreaksWithCrLf = false;
+#endif
+
 // Sets the entry's value: its line is rewritten (keeping the key as spelled there and
 // the line break), or a line is added after the section's last entry, or the section is
-// added at the end of the text. New lines break as the text's first line does.
+// added at the end of the text. New lines break as the text's first line does, or as
+// the system does in a text without a line break (a new file).
 template <typename Char>
 void WriteEntry(Text<Char>& text, std::string_view section, std::string_view key,
                 std::string_view value) {
@@ -210,7 +220,8 @@ void WriteEntry(Text<Char>& text, std::string_view section, std::string_view key
     text.replace(line.start, line.end - line.start, name + Char('=') + Widen<Char>(value));
     return;
   }
-  const bool crlf = !lines.empty() && lines.front().next - lines.front().end == 2;
+  const bool broken = !lines.empty() && lines.front().next > lines.front().end;
+  const bool crlf = broken ? lines.front().next - lines.front().end == 2 : kSystemBreaksWithCrLf;
   const Text<Char> lineBreak = Widen<Char>(crlf ? "\r\n" : "\n");
   Text<Char> added = Widen<Char>(key) + Char('=') + Widen<Char>(value) + lineBreak;
   std::size_t at = text.size();

@@ -11,15 +11,16 @@
 //   CaFile=/path/to/ca.pem                           extra trust anchors for HTTPS
 //
 // The format is that of the Windows profile functions: section and key names are
-// compared without regard to case, keys and values are trimmed, one pair of double
-// quotes around a value is dropped (SelShop="1" is 1), and the first entry of a key
-// counts. Lines that are neither a section nor an entry (no "=", an empty key) are
+// compared without regard to case, keys and values are trimmed, one pair of double or
+// of single quotes around a value is dropped (SelShop="1" and SelShop='1' are 1), and
+// the first entry of a key counts. Lines that are neither a section nor an entry (no "=", an empty key) are
 // skipped, whatever bytes they hold. The text is taken byte for byte, whatever its code page; a file that begins with the
 // UTF-16 little-endian byte order mark is read and written as UTF-16.
 //
 // The window writes only SelShop, SelArea and OutputFormat, the last one only once a
 // format other than csv has been chosen; every other line and byte of the file stays as
-// it is, line breaks included.
+// it is, line breaks included. A new file breaks its lines as the system does: CR LF on
+// Windows, LF elsewhere.
 #pragma once
 
 #include <filesystem>

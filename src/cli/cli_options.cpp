@@ -57,6 +57,19 @@ std::string KeyList(const Entries& entries, std::string_view separator = ", ",
 
 std::string CarrierKeyList() { return KeyList(Carriers()); }
 
+// Exit status 130 in the help, in the words of the system's own console.
+#ifdef _WIN32
+constexpr char kInterruptedStatusHelp[] =
+    R"(  130  interrupted by Ctrl+C, Ctrl+Break or closing the console (the current shop
+       finishes; the file is closed and kept)
+)";
+#else
+constexpr char kInterruptedStatusHelp[] =
+    R"(  130  interrupted by SIGINT or SIGTERM (the current shop finishes; the file is
+       closed and kept)
+)";
+#endif
+
 // One option of the help: the option, its description from the 22nd column (on a line
 // of its own when the option is too long for that), and a note that follows on the
 // same line when it fits in 88 columns.
@@ -278,9 +291,7 @@ Exit status:
   4    the file could not be written
   6    the run failed for another reason, which is printed
   2    usage error, or --resume without an unfinished run that matches
-  130  interrupted by SIGINT or SIGTERM (the current shop finishes; the file is
-       closed and kept)
-)";
+)" + kInterruptedStatusHelp;
   }();
   return text;
 }

@@ -87,7 +87,7 @@ TEST_F(Window, StartWithNothingTickedOnlySaysSo) {
   Click(StartButton());
   ASSERT_EQ(dialogs->messages.size(), 1u);
   EXPECT_EQ(dialogs->messages[0].text, U("取得する都道府県は1つ以上を指定してください。"));
-  EXPECT_EQ(dialogs->messages[0].caption, "Error");
+  EXPECT_EQ(dialogs->messages[0].caption, U("エラー"));
   EXPECT_EQ(dialogs->messages[0].style, wxOK | wxICON_INFORMATION | wxSTAY_ON_TOP);
   EXPECT_TRUE(dialogs->offeredNames.empty()) << "no file is asked for";
   EXPECT_TRUE(StartButton()->IsEnabled());
@@ -247,7 +247,12 @@ TEST_F(Window, ClosingWithEveryPrefectureTickedTicksTheBoxNextTime) {
   ClickCheckBox(AllPrefectures());
   window->Close();
   ASSERT_TRUE(WaitUntilClosed());
-  EXPECT_NE(IniText().find("SelShop=0\nSelArea=" + std::string(47, '1') + "\n"),
+#ifdef _WIN32
+  const std::string lineBreak = "\r\n";  // a new qmr.ini breaks its lines as Windows does
+#else
+  const std::string lineBreak = "\n";
+#endif
+  EXPECT_NE(IniText().find("SelShop=0" + lineBreak + "SelArea=" + std::string(47, '1') + lineBreak),
             std::string::npos);
   OpenWindow();
   EXPECT_TRUE(AllPrefectures()->GetValue());

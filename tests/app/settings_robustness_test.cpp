@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                           Area(AllItems()) + "\n"},
         MalformedCase{"QuotedValues", "[Config]\nSelShop=\"1\"\nSelArea=\"" + kTokyoOsaka + "\"\n",
                       "au", {12, 26}, "[Config]\nSelShop=1\nSelArea=" + kTokyoOsaka + "\n"},
+        MalformedCase{"SingleQuotedValues", "[Config]\nSelShop='1'\nSelArea='" + kTokyoOsaka + "'\n",
+                      "au", {12, 26}, "[Config]\nSelShop=1\nSelArea=" + kTokyoOsaka + "\n"},
         MalformedCase{"SectionTwice", "[Config]\nSelShop=1\n[Other]\nA=1\n[Config]\nSelShop=2\nSelArea=01\n",
                       "au", {1},
                       "[Config]\nSelShop=1\n[Other]\nA=1\n[Config]\nSelShop=2\nSelArea=" + Area({1}) +

@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OnlyOnePairOfQuotesDropped", "[Config]\nSelShop=\"\"2\"\"\nSelArea=\"\"01\"\"\n", 0,
                  "\"01\""},
         ReadCase{"UnpairedQuoteKept", "[Config]\nSelShop=\"2\nSelArea=01\"\n", 0, "01\""},
+        ReadCase{"SingleQuotesDropped", "[Config]\nSelShop='1'\nSelArea='0101'\n", 1, "0101"},
+        ReadCase{"OnlyOnePairOfSingleQuotesDropped", "[Config]\nSelShop=''2''\nSelArea=\"'01'\"\n", 0,
+                 "'01'"},
+        ReadCase{"QuotesOfTwoKindsKept", "[Config]\nSelShop='1\"\nSelArea=\"01'\n", 0, "\"01'"},
+        ReadCase{"LoneSingleQuoteKept", "[Config]\nSelShop='\nSelArea='\n", 0, "'"},
         ReadCase{"BlanksAroundNamesAndValues", " [ Config ] \r\n\t SelShop \t= \t2 \t\r\n SelArea =  01 \r\n",
                  2, "01"},
         ReadCase{"NamesInAnyCase", "[CONFIG]\nselshop=2\nSELAREA=1\n", 2, "1"},
@@ -108,7 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Utf16", Utf16File(u"[Config]\r\nSelShop=\"2\"\r\nSelArea=10\r\n"), 2, "10"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
+// `text` with its line breaks as the system's own programs write them: CR LF on Windows.
+std::string SystemLines(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+    text.replace(at, 1, "\r\n");
+  }
+#endif
+  return text;
+}
+
 // How the choice is written: its two lines change or are added, every other byte stays.
+// The lines added break as the file's first line does; in a file without a line break
+// yet, as the system's own programs break them.
 struct WriteCase {
   const char* name;
   std::string before;
@@ -130,7 +147,9 @@ TEST_P(ChoicesWrite, ChangesOnlyItsOwnLines) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChoicesWrite,
     ::testing::Values(
-        WriteCase{"EmptyFile", "", "[Config]\nSelShop=1\nSelArea=01\n"},
+        WriteCase{"EmptyFile", "", SystemLines("[Config]\nSelShop=1\nSelArea=01\n")},
+        WriteCase{"OneLineWithoutBreak", "[Hosts]",
+                  SystemLines("[Hosts]\n[Config]\nSelShop=1\nSelArea=01\n")},
         WriteCase{"SectionAddedAtTheEnd", "[Hosts]\nAu=x\n\n", "[Hosts]\nAu=x\n\n[Config]\nSelShop=1\nSelArea=01\n"},
         WriteCase{"LastLineWithoutBreak", "[Hosts]\nAu=x", "[Hosts]\nAu=x\n[Config]\nSelShop=1\nSelArea=01\n"},
         WriteCase{"WindowsLineBreaksKept", "[Config]\r\nSelShop=2\r\n\r\n[Hosts]\r\nAu=x\r\n",
@@ -147,6 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Utf16OddLastByteKept", Utf16File(u"[Config]\r\n") + "\x5B",
                   Utf16File(u"[Config]\r\nSelShop=1\r\nSelArea=01\r\n") + "\x5B"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+// A new qmr.ini breaks its lines as the system's own programs do: CR LF on Windows, as
+// its profile functions and Notepad write them.
+TEST(SettingsFile, NewFileBreaksLinesAsTheSystemDoes) {
+  TempDir folder;
+  ASSERT_TRUE(WriteChoices(folder / kIniFileName, {1, "01"}));
+  EXPECT_EQ(ReadBytes(folder / kIniFileName), SystemLines("[Config]\nSelShop=1\nSelArea=01\n"));
+  // Written again, it is read back and keeps them.
+  ASSERT_TRUE(WriteChoices(folder / kIniFileName, {2, "1", OutputFormat::GeoJson}));
+  EXPECT_EQ(ReadBytes(folder / kIniFileName),
+            SystemLines("[Config]\nSelShop=2\nSelArea=1\nOutputFormat=geojson\n"));
+}
 
 // A file that cannot be read is neither read nor written over.
 TEST(SettingsFile, FileThatCannotBeReadIsLeftAlone) {
@@ -239,6 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "/etc/corvane/ca.pem"},
         HostsCase{"QuotedValues", "Au=\"http://127.0.0.1:2\"\nCaFile=\"certs/ca.pem\"\n",
                   {{"au", "http://127.0.0.1:2"}}, "certs/ca.pem"},
+        HostsCase{"SingleQuotedValues", "SoftBank='http://127.0.0.1:2'\nCaFile='certs/ca.pem'\n",
+                  {{"softbank", "http://127.0.0.1:2"}}, "certs/ca.pem"},
         HostsCase{"MalformedLinesAround", "=x\n\x00\xFF\nno equals\nAu=http://127.0.0.1:3\n=\n"s,
                   {{"au", "http://127.0.0.1:3"}}, ""}),
     [](const ::testing::TestParamInfo<HostsCase>& info) { return info.param.name; });

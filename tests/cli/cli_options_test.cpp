@@ -138,5 +138,27 @@ TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {
   EXPECT_TRUE(ParseCommandLine({"--carrier", "au", "--version"}).options->version);
 }
 
+// Exit status 130 is told in the words of the system the program runs on: the signals
+// of Linux, the console's keys and its closing on Windows, where no signal can be sent
+// by name. Its lines fit the help's 88 columns.
+TEST(CliOptions, HelpTellsHowThisSystemInterruptsARun) {
+#ifdef _WIN32
+  const std::string interrupted =
+      "\n  130  interrupted by Ctrl+C, Ctrl+Break or closing the console (the current shop\n"
+      "       finishes; the file is closed and kept)\n";
+  EXPECT_EQ(UsageText().find("SIG"), std::string::npos);
+#else
+  const std::string interrupted =
+      "\n  130  interrupted by SIGINT or SIGTERM (the current shop finishes; the file is\n"
+      "       closed and kept)\n";
+#endif
+  ASSERT_TRUE(UsageText().ends_with(interrupted)) << UsageText();
+  std::size_t start = UsageText().size() - interrupted.size() + 1;
+  for (std::size_t end = 0; (end = UsageText().find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 88u) << UsageText().substr(start, end - start);
+  }
+}
+
 }  // namespace
 }  // namespace corvane::cli
