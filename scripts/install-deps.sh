@@ -19,13 +19,15 @@ packages=(
   gdal-bin
   # clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev llvm-14
+  # the Japanese locale's sources (generated below)
+  locales
 )
 if [ "${1:-}" = windows ]; then
   packages+=(
     # the cross compiler, Windows' zlib, Wine to run and test, NSIS for the installer,
     # xdotool and ImageMagick to find and photograph the window
     g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine nsis zip
-    xz-utils xdotool imagemagick locales
+    xz-utils xdotool imagemagick
   )
 fi
 
@@ -43,9 +45,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Wine runs as a Japanese Windows (code page 932, Japanese fonts) only in a Japanese
-# locale, which a fresh system has not generated.
-if [ "${1:-}" = windows ] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+# The Japanese locale, which a fresh system has not generated: the window tests check
+# that GTK's own buttons come out Japanese in it, and Wine runs as a Japanese Windows
+# (code page 932, Japanese fonts) only in it.
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   echo "Generating the locale ja_JP.UTF-8" >&2
   "${sudo[@]}" localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8
 fi

@@ -12,6 +12,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/settings.h"
+#include "app/user_language.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ class CorvaneApp : public wxApp {
   bool OnInit() override {
     SetAppName("corvane");
     SetAppDisplayName("Corvane");
+    corvane::app::UseUserLanguage();
     if (AnotherInstanceRunning()) {
       anotherInstanceRunning = true;
       return false;

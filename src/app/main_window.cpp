@@ -20,6 +20,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
+
 #include "app/control_drawing.h"
 #include "app/settings.h"
 #include "app/window_observer.h"
@@ -79,6 +83,24 @@ RunOutcome FailedOutcome(const std::exception& failure) {
   outcome.end = RunEnd::Failed;
   outcome.error = failure.what();
   return outcome;
+}
+
+// Whether the toolkit is handling a press of Return (or Enter) now. GTK's list takes
+// Return for itself and reports it only as an activation of its row, as it does a
+// double click.
+bool HandlingReturnKey() {
+#ifdef __WXGTK3__
+  GdkEvent* event = gtk_get_current_event();
+  if (event == nullptr) return false;
+  guint key = 0;
+  const bool pressed =
+      gdk_event_get_event_type(event) == GDK_KEY_PRESS && gdk_event_get_keyval(event, &key) &&
+      (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter);
+  gdk_event_free(event);
+  return pressed;
+#else
+  return false;
+#endif
 }
 
 // The cursor of a program that is busy but still takes input.
@@ -192,6 +214,10 @@ void MainWindow::BindEvents() {
   cancelButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
   allPrefecturesBox_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnAllPrefectures(); });
   prefectureList_->Bind(wxEVT_CHECKLISTBOX, [this](wxCommandEvent&) { OnPrefectureTicked(); });
+  prefectureList_->Bind(wxEVT_CHAR_HOOK, &MainWindow::OnPrefectureKey, this);
+  prefectureList_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent& event) {
+    if (!HandlingReturnKey() || !TickCurrentPrefecture()) event.Skip();
+  });
 }
 
 // The saved choices are applied once the window has appeared.
@@ -220,7 +246,7 @@ void MainWindow::OnStart() {
   unsigned first = 0;
   while (first < count && !prefectureList_->IsChecked(first)) ++first;
   if (first == count) {
-    ShowMessage(U("取得する都道府県は1つ以上を指定してください。"), "Error", kStyleInformation);
+    ShowMessage(U("取得する都道府県は1つ以上を指定してください。"), U("エラー"), kStyleInformation);
     return;
   }
   const auto chosen = AskOutputFile();
@@ -229,7 +255,7 @@ void MainWindow::OnStart() {
 
   // An existing file is replaced when the run ends: one that cannot be is told now.
   if (const wxString problem = TargetProblemText(outputFile_); !problem.empty()) {
-    ShowMessage(problem, "Error", kStyleInformation);
+    ShowMessage(problem, U("エラー"), kStyleInformation);
     return;
   }
 
@@ -416,7 +442,7 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
   }
   if (outcome.end == RunEnd::Failed) {
     ShowMessage(U("取得処理中にエラーが発生しました。\n") + wxString::FromUTF8(outcome.error) + unfinished,
-                "Error", kStyleInformation);
+                U("エラー"), kStyleInformation);
     return;
   }
   if (outcome.end == RunEnd::FileNotWritten) {
@@ -424,7 +450,7 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
                     ? U("ファイルに書き込めませんでした。")
                     : U("保存先のファイルを上書きできませんでした。\n取得した情報は次のファイルに保存しました。\n") +
                           FromPath(outcome.keptFile),
-                "Error", kStyleInformation);
+                U("エラー"), kStyleInformation);
     return;
   }
   if (outcome.cancelled) return;
@@ -455,7 +481,7 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
     case RunEnd::ServiceUnreachable:
       ShowMessage(U("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。") +
                       unfinished,
-                  "Error", kStyleInformation);
+                  U("エラー"), kStyleInformation);
       break;
     case RunEnd::FileNotWritten:
     case RunEnd::Failed:
@@ -518,10 +544,44 @@ void MainWindow::OnPrefectureTicked() {
   if (allPrefecturesBox_->GetValue() != allTicked) allPrefecturesBox_->SetValue(allTicked);
 }
 
+// Space and Return tick or untick the list's current row, the same on every system:
+// left to the toolkits, GTK's list ticks on Space alone, where its own cursor stands,
+// and Windows' on Space alone, while the window takes Return for its default button.
+// So the keys are taken before either sees them; only GTK's list takes Return even
+// before that, and reports it as an activation of the row (see HandlingReturnKey).
+void MainWindow::OnPrefectureKey(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if ((key != WXK_SPACE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER) ||
+      event.HasAnyModifiers() || !TickCurrentPrefecture()) {
+    event.Skip();
+  }
+}
+
+// Ticks or unticks the list's current row as a click on its box does, with the same
+// event; false when no row is current.
+bool MainWindow::TickCurrentPrefecture() {
+  const int row = prefectureList_->GetSelection();
+  if (row == wxNOT_FOUND) return false;
+  prefectureList_->Check(row, !prefectureList_->IsChecked(row));
+  wxCommandEvent ticked(wxEVT_CHECKLISTBOX, prefectureList_->GetId());
+  ticked.SetEventObject(prefectureList_);
+  ticked.SetInt(row);
+  prefectureList_->ProcessWindowEvent(ticked);
+  return true;
+}
+
+// The focus starts where Tab's round starts, on the chosen carrier's radio button: left
+// to the toolkit it lands on the topmost control, the all-prefectures box, where a
+// Space at start would tick all 47.
+void MainWindow::FocusChosenCarrier() {
+  carrierButtons_[&SelectedCarrier() - Carriers().data()]->SetFocus();
+}
+
 void MainWindow::LoadSettings() {
   const auto choices = ReadChoices(IniFile());
   if (!choices) {
     prefectureList_->SetSelection(0);
+    FocusChosenCarrier();
     return;
   }
   if (choices->carrier >= 0 && choices->carrier < static_cast<long>(carrierButtons_.size())) {
@@ -552,6 +612,7 @@ void MainWindow::LoadSettings() {
   }
   prefectureList_->SetSelection(firstTicked);
   prefectureList_->EnsureVisible(firstTicked);
+  FocusChosenCarrier();
 }
 
 void MainWindow::SaveSettings() {

@@ -80,6 +80,9 @@ class MainWindow : public wxFrame {
   void OnClear();
   void OnAllPrefectures();
   void OnPrefectureTicked();
+  void OnPrefectureKey(wxKeyEvent& event);
+  bool TickCurrentPrefecture();
+  void FocusChosenCarrier();
 
   std::optional<std::filesystem::path> AskOutputFile();
   RunRequest BuildRunRequest() const;

@@ -1,5 +1,8 @@
-// The window from the keyboard, with real key presses through the X server (XTest): the
-// order Tab walks the controls in, and the Alt keys of the buttons.
+// The window from the keyboard, with real key presses through the X server (XTest): where
+// the focus starts, the order Tab walks the controls in, the keys of the prefecture list
+// and the Alt keys of the buttons.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,102 @@ TEST_F(Keyboard, TabWalksTheControlsInTheirDesignedOrder) {
         << "Shift+Tab to item " << step << " of the order";
   }
   EXPECT_TRUE(CarrierButton("au")->GetValue()) << "walking through changes no choice";
+  EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// The focus starts where Tab's round starts, on the chosen carrier's radio button,
+// whatever qmr.ini chose and ticked (all of them too, which the all-prefectures box
+// shows); so a Space pressed at once changes nothing.
+TEST_F(Keyboard, FocusStartsOnTheChosenCarriersButton) {
+  const std::string all(47, '1');
+  const struct {
+    const char* name;
+    std::optional<std::string> config;  // qmr.ini's [Config] lines; nothing: no qmr.ini
+    const char* carrier;
+    int ticked;
+  } cases[] = {
+      {"no qmr.ini", std::nullopt, "docomo", 0},
+      {"au, Tokyo", "SelShop=1\nSelArea=0000000000001\n", "au", 1},
+      {"SoftBank, every prefecture", "SelShop=2\nSelArea=" + all + "\n", "softbank", 47},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(settings / kIniFileName);
+    if (c.config) WriteIni(settings.Path(), *c.config, "http://127.0.0.1:9");
+    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(BringToFront());
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == CarrierButton(c.carrier); }, 5))
+        << "the focus is on " << Focused();
+    keys.Char(WXK_SPACE);
+    PumpFor(0.3);
+    EXPECT_TRUE(CarrierButton(c.carrier)->GetValue());
+    int ticked = 0;
+    for (unsigned i = 0; i < 47; ++i) ticked += PrefectureList()->IsChecked(i) ? 1 : 0;
+    EXPECT_EQ(ticked, c.ticked);
+    EXPECT_EQ(AllPrefectures()->GetValue(), c.ticked == 47);
+    window->Destroy();
+    ASSERT_TRUE(WaitUntilClosed());
+  }
+  EXPECT_TRUE(dialogs->messages.empty());
+}
+
+// Space and Return tick or untick the list's current row, as a click on its box does: the
+// row the window chose at start (the first one ticked) as well as one the arrow keys
+// reached; the all-prefectures box follows when the row is the last one unticked.
+TEST_F(Keyboard, SpaceAndReturnTickTheListsCurrentRow) {
+  WriteIni(settings.Path(), "SelArea=0000000000001\n", "http://127.0.0.1:9");
+  OpenWindow();
+  ASSERT_EQ(PrefectureList()->GetSelection(), 12);
+  ASSERT_NO_FATAL_FAILURE(FocusOn(PrefectureList()));
+  auto tickedRows = [&] {
+    std::vector<int> rows;
+    for (unsigned i = 0; i < 47; ++i) {
+      if (PrefectureList()->IsChecked(i)) rows.push_back(int(i));
+    }
+    return rows;
+  };
+  // Presses each key twice on the current row `row`: the row changes, then changes back.
+  auto toggleTwice = [&](int row) {
+    const std::vector<int> before = tickedRows();
+    std::vector<int> toggled = before;
+    if (const auto at = std::find(toggled.begin(), toggled.end(), row); at != toggled.end()) {
+      toggled.erase(at);
+    } else {
+      toggled.insert(std::upper_bound(toggled.begin(), toggled.end(), row), row);
+    }
+    const std::vector<int>* const steps[] = {&toggled, &before};
+    for (const int key : {WXK_SPACE, WXK_RETURN}) {
+      SCOPED_TRACE(key == WXK_SPACE ? "Space" : "Return");
+      for (const std::vector<int>* expected : steps) {
+        keys.Char(key);
+        EXPECT_TRUE(PumpUntil([&] { return tickedRows() == *expected; }, 5))
+            << "row " << row << " did not change";
+        PumpFor(0.2);  // and nothing else changes after it
+        EXPECT_EQ(tickedRows(), *expected);
+        EXPECT_EQ(AllPrefectures()->GetValue(), expected->size() == 47);
+      }
+      EXPECT_EQ(PrefectureList()->GetSelection(), row) << "the current row stays";
+    }
+  };
+  {
+    SCOPED_TRACE("the row chosen at start");
+    toggleTwice(12);
+  }
+  keys.Char(WXK_DOWN);
+  ASSERT_TRUE(PumpUntil([&] { return PrefectureList()->GetSelection() == 13; }, 5))
+      << "Down went to row " << PrefectureList()->GetSelection();
+  {
+    SCOPED_TRACE("a row reached with Down");
+    toggleTwice(13);
+  }
+  for (unsigned i = 0; i < 47; ++i) {
+    if (i != 13 && !PrefectureList()->IsChecked(i)) ClickItem(PrefectureList(), i);
+  }
+  {
+    SCOPED_TRACE("the last row unticked");
+    toggleTwice(13);
+  }
+  EXPECT_EQ(wxWindow::FindFocus(), PrefectureList());
   EXPECT_TRUE(dialogs->messages.empty());
 }
 

@@ -1,4 +1,4 @@
-// The built program as a process: one instance at a time.
+// The built program as a process: one instance at a time, in the user's language.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,20 +10,26 @@
 #include "app/settings.h"
 #include "app_test_support.h"
 
+// After every other header: Xlib's macros (None, True, Status) would change them.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace corvane::app::testing {
 namespace {
 
-// The program started with its home, runtime and settings folders in `folder`.
+// The program started with its home, runtime and settings folders in `folder`, and
+// `locale` ("NAME=value" entries) in place of every locale variable of the environment.
 class Program {
  public:
-  explicit Program(const std::filesystem::path& folder) {
+  explicit Program(const std::filesystem::path& folder, const std::vector<std::string>& locale = {}) {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string variable = *entry;
       if (variable.starts_with("HOME=") || variable.starts_with("XDG_RUNTIME_DIR=") ||
-          variable.starts_with(std::string(kSettingsDirVariable) + "=")) {
+          variable.starts_with(std::string(kSettingsDirVariable) + "=") ||
+          (!locale.empty() && (variable.starts_with("LANG") || variable.starts_with("LC_")))) {
         continue;
       }
       variables.push_back(variable);
@@ -31,6 +37,7 @@ class Program {
     variables.push_back("HOME=" + folder.string());
     variables.push_back("XDG_RUNTIME_DIR=" + folder.string());
     variables.push_back(std::string(kSettingsDirVariable) + "=" + folder.string());
+    variables.insert(variables.end(), locale.begin(), locale.end());
     std::vector<char*> envp;
     for (auto& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -46,6 +53,7 @@ class Program {
   }
 
   bool Started() const { return started_; }
+  pid_t Id() const { return pid_; }
   bool Running() {
     if (!started_ || exited_) return false;
     int status = 0;
@@ -85,6 +93,86 @@ TEST(Process, SecondInstanceEndsWithStatusOneAndTheFirstKeepsRunning) {
   EXPECT_EQ(second.ExitStatus(30), 1);
   EXPECT_TRUE(first.Running());
   EXPECT_FALSE(std::filesystem::exists(folder / kIniFileName)) << "the second one saved nothing";
+}
+
+// The locale an X client declares on its windows (WM_LOCALE_NAME, which GDK takes from
+// the process's LC_CTYPE when it makes the window), of each top-level window of process
+// `pid` on the screen, as the X server holds them; empty until one is shown. (GDK's
+// hidden leader window is made before the program can set anything.)
+std::vector<std::string> WindowLocales(pid_t pid) {
+  std::vector<std::string> locales;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return locales;
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  const Atom localeAtom = XInternAtom(display, "WM_LOCALE_NAME", True);
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (pidAtom != None && localeAtom != None &&
+      XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      auto property = [&](Atom name, Atom type) {
+        Atom actualType = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string value;
+        if (XGetWindowProperty(display, children[i], name, 0, 256, False, type, &actualType,
+                               &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+          // Xlib hands 32-bit items over as longs.
+          value.assign(reinterpret_cast<const char*>(data),
+                       items * (format == 32 ? sizeof(long) : format / 8));
+        }
+        if (data != nullptr) XFree(data);
+        return value;
+      };
+      const std::string windowPid = property(pidAtom, XA_CARDINAL);
+      XWindowAttributes attributes{};
+      if (windowPid.size() < sizeof(long) ||
+          *reinterpret_cast<const long*>(windowPid.data()) != static_cast<long>(pid) ||
+          !XGetWindowAttributes(display, children[i], &attributes) ||
+          attributes.map_state != IsViewable) {
+        continue;
+      }
+      locales.push_back(property(localeAtom, XA_STRING));
+    }
+  }
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(display);
+  return locales;
+}
+
+// The program takes its locale from the environment, so that the texts GTK draws itself
+// (Yes, Cancel, Save, "A file named … already exists") are in the user's language; a
+// locale the system lacks leaves it in C, starting as ever, without a word.
+TEST(Process, TakesItsLocaleFromTheEnvironment) {
+  const struct {
+    std::vector<std::string> locale;
+    const char* declared;  // the locale its windows declare
+  } cases[] = {
+      {{"LANG=ja_JP.UTF-8"}, "ja_JP.UTF-8"},
+      {{"LANG=C", "LC_ALL=ja_JP.UTF-8"}, "ja_JP.UTF-8"},
+      {{"LANG=xx_XX.UTF-8"}, "C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale.back());
+    TempDir folder;
+    Program program(folder.Path(), c.locale);
+    ASSERT_TRUE(program.Started());
+    std::vector<std::string> locales;
+    ASSERT_TRUE(PumpUntil([&] {
+      locales = WindowLocales(program.Id());
+      return !locales.empty() || !program.Running();
+    }));
+    ASSERT_TRUE(program.Running()) << "the program ended";
+    PumpFor(1);  // what the program shows after its window (a logged error) is there too
+    locales = WindowLocales(program.Id());
+    EXPECT_EQ(locales.size(), 1u) << "the window alone is shown";
+    for (const std::string& locale : locales) EXPECT_EQ(locale, c.declared);
+  }
 }
 
 }  // namespace

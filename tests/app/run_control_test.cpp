@@ -108,7 +108,7 @@ TEST_F(RunControl, FileInUseStopsTheStartWithoutTouchingIt) {
   OpenWindow();
   StartRun("au", {13}, files / "busy.csv");
   ExpectOneMessage("選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。",
-                   "Error", kInformation);
+                   "エラー", kInformation);
   ExpectIdleControls();
   EXPECT_TRUE(std::filesystem::exists(files / "busy.csv" / "inside"));
   PumpFor(0.2);
@@ -121,7 +121,7 @@ TEST_F(RunControl, FileThatCannotBeWrittenIsReportedInsteadOfACompletion) {
   WriteBytes(files / "plain", "a file, so nothing can be made inside it");
   OpenWindow();
   RunToEnd(files / "plain" / "out.csv");
-  ExpectOneMessage("ファイルに書き込めませんでした。", "Error", kInformation);
+  ExpectOneMessage("ファイルに書き込めませんでした。", "エラー", kInformation);
   ExpectIdle();
 }
 
@@ -130,7 +130,7 @@ TEST_F(RunControl, UnreachableSiteIsReported) {
   OpenWindow();
   RunToEnd(files / "out.csv");
   ExpectOneMessage("サイトへのアクセスができませんでした。\r\nしばらく時間を置いてから再度実行してください。",
-                   "Error", kInformation);
+                   "エラー", kInformation);
   ExpectIdle();
   EXPECT_EQ(window->LastOutcome()->end, RunEnd::ServiceUnreachable);
 }
@@ -334,7 +334,7 @@ TEST_F(HeldRun, ShopsThatCannotReplaceTheFileAreKeptBesideIt) {
   EXPECT_EQ(dialogs->messages[0].text,
             U("保存先のファイルを上書きできませんでした。\n取得した情報は次のファイルに保存しました。\n") +
                 FromPath(kept));
-  EXPECT_EQ(dialogs->messages[0].caption, "Error");
+  EXPECT_EQ(dialogs->messages[0].caption, U("エラー"));
   EXPECT_TRUE(std::filesystem::exists(files / "out.csv" / "inside"));
   ExpectIdle();
 }
@@ -439,7 +439,7 @@ TEST_F(HeldRun, RunFailureIsReported) {
   failed.end = RunEnd::Failed;
   failed.error = "disk on fire";
   window->OnRunEnded(window->CurrentRun(), failed);
-  ExpectOneMessage("取得処理中にエラーが発生しました。\ndisk on fire", "Error", kInformation);
+  ExpectOneMessage("取得処理中にエラーが発生しました。\ndisk on fire", "エラー", kInformation);
   EXPECT_FALSE(CancelButton()->IsEnabled());
 
   service.listGate.Open();

@@ -44,7 +44,7 @@ TEST_F(TargetCheck, AFileThatCannotBeReplacedStopsTheStartWithItsReason) {
     StartRun("au", {13}, file);
     ASSERT_EQ(dialogs->messages.size(), 1u);
     EXPECT_EQ(dialogs->messages[0].text, wxString::FromUTF8(c.message));
-    EXPECT_EQ(dialogs->messages[0].caption, "Error");
+    EXPECT_EQ(dialogs->messages[0].caption, U("エラー"));
     EXPECT_TRUE(StartButton()->IsEnabled());
     EXPECT_EQ(window->CurrentRun(), nullptr);
     if (c.setup != Setup::Folder) {
