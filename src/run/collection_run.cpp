@@ -153,7 +153,6 @@ bool CollectionRun::OpenFile() {
     unfinished_ = *request_.continuing;
     keptBytes = unfinished_.bytes;
     outcome_.linesWritten = unfinished_.linesWritten;
-    outcome_.continued = true;
   } else {
     unfinished_ = UnfinishedRun{request_.carrierKey, request_.format, request_.baseUrl,
                                 TickedPrefectures(request_.ticked)};

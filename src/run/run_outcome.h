@@ -35,7 +35,6 @@ struct RunOutcome {
   // says why, for this and for any other file that could not be written.
   std::filesystem::path keptFile;
   std::string fileProblem;
-  bool continued = false;  // the run continued an unfinished one
   std::string error;       // what ended the run, for RunEnd::Failed
   double seconds = 0;      // time taken
 };
