@@ -14,9 +14,12 @@ packages=(
   # window tests read the screen back)
   libgtk-3-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev nlohmann-json3-dev
+  # the workbook and GeoPackage formats
+  libxlsxwriter-dev libsqlite3-dev
   xvfb xauth fonts-noto-cjk openssl curl time python3
-  # GDAL's ogrinfo, which reads the GeoJSON files back in the tests
-  gdal-bin
+  # the readers of the files in the tests: GDAL's ogrinfo (GeoJSON, GeoPackage),
+  # LibreOffice Calc and openpyxl (workbooks)
+  gdal-bin libreoffice-calc-nogui python3-openpyxl
   # clang with its libFuzzer and sanitizer runtimes, and llvm-symbolizer (scripts/fuzz.sh)
   clang-14 libclang-rt-14-dev llvm-14
   # the Japanese locale's sources (generated below)
@@ -28,6 +31,9 @@ if [ "${1:-}" = windows ]; then
     # xdotool and ImageMagick to find and photograph the window
     g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine nsis zip
     xz-utils xdotool imagemagick
+    # dpkg-source, which unpacks a Debian source package with its patches, and tclsh,
+    # with which SQLite's build joins its sources into one file
+    dpkg-dev tcl
   )
 fi
 
