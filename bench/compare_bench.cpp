@@ -53,7 +53,7 @@ std::string MakeFile(OutputFormat format, bool newer) {
   std::string file = layout.Opening();
   bool first = true;
   const auto add = [&](const Row& row) {
-    file += layout.Shop(row, first);
+    file += layout.Shop(row, SentText(), first);
     first = false;
   };
   for (int number = 1; number <= kShops; ++number) {

@@ -3,9 +3,10 @@
 # them under Wine as a Japanese Windows (code page 932), in a virtual X server:
 #  1. the test programs: text, code page, CSV, run, collectors, compare, corvane-cli and
 #     the window against fake services on 127.0.0.1, over plain HTTP (see below);
-#  2. the same bytes on both systems: the Linux and the Windows corvane-cli collect
-#     every carrier from the Linux sample service into a folder with a Japanese name,
-#     and their files must be identical;
+#  2. the same content on both systems: the Linux and the Windows corvane-cli collect
+#     every carrier in every format from the Linux sample service into a folder with a
+#     Japanese name; their text files must be identical, their workbooks the same cell
+#     for cell and their GeoPackages row for row (tests/support/same_content.py);
 #  3. a file another program holds open, as a spreadsheet does, is never written over:
 #     corvane-cli.exe keeps the new file beside it (scripts/windows/held-file-check.sh);
 #  4. the installer: a silent install, a run of the installed corvane-cli.exe, a silent
@@ -38,26 +39,33 @@ step "the test programs under Wine"
 xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
   ctest --test-dir build-windows --output-on-failure "$@" || failed=1
 
-step "the Linux and the Windows corvane-cli write the same bytes"
+step "the Linux and the Windows corvane-cli write the same content"
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 folder="$work/携帯ショップ"
 mkdir -p "$folder"
+# Names that end in characters Shift-JIS lacks or changes, which only the UTF-8 formats
+# hold as they were sent.
 build/src/sample_server/corvane-sample-server --port 0 --shops-per-prefecture 3 \
-  > "$work/address" 2>/dev/null &
+  --rare-characters > "$work/address" 2>/dev/null &
 sample=$!
 for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
 base=$(head -1 "$work/address")
 for carrier in docomo au softbank; do
-  arguments=(--carrier "$carrier" --prefectures all --pause-ms 0 --quiet "--$carrier-url" "$base")
-  build/src/cli/corvane-cli "${arguments[@]}" --output "$folder/$carrier-linux" || true
-  wine build-windows/src/cli/corvane-cli.exe "${arguments[@]}" \
-    --output "$folder/$carrier-東京" 2> "$work/$carrier.err" || true
-  if cmp -s "$folder/$carrier-linux.csv" "$folder/$carrier-東京.csv"; then
-    step "  $carrier: identical ($(wc -c < "$folder/$carrier-linux.csv") bytes)"
-  else
-    step "  $carrier: DIFFERENT"; cat "$work/$carrier.err"; failed=1
-  fi
+  for format in csv csv-utf8 geojson xlsx gpkg; do
+    arguments=(--carrier "$carrier" --prefectures all --pause-ms 0 --quiet "--$carrier-url" "$base"
+               --format "$format")
+    build/src/cli/corvane-cli "${arguments[@]}" --output "$folder/$carrier-$format-linux" || true
+    wine build-windows/src/cli/corvane-cli.exe "${arguments[@]}" \
+      --output "$folder/$carrier-$format-東京" 2> "$work/$carrier.err" || true
+    linux=$(ls "$folder/$carrier-$format-linux".* 2>/dev/null | head -1)
+    windows=$(ls "$folder/$carrier-$format-東京".* 2>/dev/null | head -1)
+    if [ -n "$linux" ] && [ -n "$windows" ] && tests/support/same_content.py "$linux" "$windows"; then
+      step "  $carrier $format: the same ($(wc -c < "$linux") bytes on Linux)"
+    else
+      step "  $carrier $format: DIFFERENT"; cat "$work/$carrier.err"; failed=1
+    fi
+  done
 done
 
 step "bad output paths: the same statuses, messages and files as on Linux"

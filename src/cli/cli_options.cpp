@@ -246,8 +246,9 @@ such files (see corvane-cli compare --help).
   --prefectures LIST comma-separated prefecture codes (13 or 01 to 47), names (東京都),
                      or all. Prefectures are collected in code order; one named twice
                      is collected once.
-  --output FILE      the file; the format's extension is appended unless the name ends
-                     in it (any case). An existing file is replaced.
+  --output FILE      the file; its name ends in the format's extension (any case), which
+                     takes the place of another format's ("shops.csv" with --format
+                     geojson is shops.geojson). An existing file is replaced.
 )" + formatOptions + R"(  --pause-ms N       pause after each download, in milliseconds (default 300)
   --retries N        further tries of a page after a failure that may pass (the
                      connection failed or broke, a time-out, HTTP 408, 429 or 5xx),

@@ -95,6 +95,15 @@ std::string FromCodeUnit(std::uint16_t unit) {
   return std::string(form.bytes, form.size);
 }
 
+bool ReadsBack(std::uint16_t unit) {
+  const Form& form = Encoding()[unit];
+  if (form.size == 0) return false;
+  const auto first = static_cast<unsigned char>(form.bytes[0]);
+  const unsigned index =
+      form.size == 1 ? first : first << 8 | static_cast<unsigned char>(form.bytes[1]);
+  return Decoding()[index] == unit;
+}
+
 bool IsUtf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {

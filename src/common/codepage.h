@@ -17,6 +17,11 @@ namespace corvane::codepage {
 // included). U+0000 gives one zero byte.
 std::string FromCodeUnit(std::uint16_t unit);
 
+// Whether the code page 932 form of the code unit converts back to it: false for a
+// character without a form and for the look-alikes that share another's form (YEN SIGN
+// and "\", WAVE DASH and FULLWIDTH TILDE, ...).
+bool ReadsBack(std::uint16_t unit);
+
 // The UTF-8 character at `pos`, moving `pos` past it; nothing, with `pos` unchanged, when
 // the bytes there are not well-formed UTF-8: a byte that cannot begin a sequence, a
 // missing continuation byte, an overlong form, an encoded surrogate half, or a code

@@ -27,15 +27,6 @@ unsigned char ByteAt(std::string_view text, std::size_t pos) {
   return static_cast<unsigned char>(text[pos]);
 }
 
-// Size of the character that begins at `pos`, a character boundary: 2 for a lead byte
-// followed by a trail byte, otherwise 1 (a lead byte without its trail byte stands alone).
-std::size_t CharSize(std::string_view text, std::size_t pos) {
-  return IsLeadByte(ByteAt(text, pos)) && pos + 1 < text.size() &&
-                 IsTrailByte(ByteAt(text, pos + 1))
-             ? 2
-             : 1;
-}
-
 // The first character boundary at or after `pos`, walking from `boundary`, a boundary
 // at or before `pos`.
 std::size_t BoundaryFrom(std::string_view text, std::size_t boundary, std::size_t pos) {
@@ -150,6 +141,13 @@ std::size_t LineEnd(std::string_view text, std::size_t start, std::size_t& next)
 }
 
 }  // namespace
+
+std::size_t CharSize(std::string_view text, std::size_t pos) {
+  return IsLeadByte(ByteAt(text, pos)) && pos + 1 < text.size() &&
+                 IsTrailByte(ByteAt(text, pos + 1))
+             ? 2
+             : 1;
+}
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 

@@ -17,6 +17,10 @@ using TextList = std::vector<std::string>;
 
 inline constexpr std::size_t npos = std::string_view::npos;
 
+// Size of the character that begins at `pos`, a character boundary: 2 for a lead byte
+// followed by a trail byte, otherwise 1 (a lead byte without its trail byte stands alone).
+std::size_t CharSize(std::string_view text, std::size_t pos);
+
 // The whole text as a decimal number with an optional sign; 0 when it is not one or
 // does not fit.
 int ToInteger(std::string_view text);

@@ -189,6 +189,7 @@ void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
 // gave was written, also where a shop's own page failed.
 bool CollectionRun::CollectPrefecture(int prefecture) {
   ShopProgress progress{request_.collector->shopName, prefecture, 0, 0};
+  sentText_.Forget();
   const int failedBeforeList = outcome_.pagesFailed;
   const std::unique_ptr<ShopListing> shops =
       request_.collector->listShops(request_.baseUrl, prefecture, *this);
@@ -228,7 +229,7 @@ void CollectionRun::Report(const ShopProgress& progress) {
 
 // A line that cannot be written stops the run.
 void CollectionRun::WriteRow(const Row& row) {
-  if (!file_.Write(row)) {
+  if (!file_.Write(row, sentText_)) {
     fileNotWritten_ = true;
     stopped_ = true;
     return;
@@ -253,7 +254,10 @@ text::Page CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pau
     return {};
   }
   if (!ArrivedWhole(result.body, kind)) ++outcome_.answersIncomplete;
-  return text::Page(std::move(result.body));
+  text::Page page(std::move(result.body));
+  // The code page 932 CSV holds the rules' bytes alone.
+  if (request_.format != OutputFormat::Csv) sentText_.Note(page);
+  return page;
 }
 
 // A transient failure is tried again, after the run's pause doubled for every try, or

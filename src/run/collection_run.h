@@ -20,6 +20,7 @@
 #include "run/output_format.h"
 #include "run/prefectures.h"
 #include "run/run_observer.h"
+#include "run/sent_text.h"
 #include "run/shop_file.h"
 #include "run/unfinished_run.h"
 
@@ -109,6 +110,8 @@ class CollectionRun : private PageSource {
   int failedPagesInARow_ = 0;
   bool readInterrupted_ = false;  // the stop kept the current shop from being read in full
   ShopFile file_;
+  // The lines of the prefecture's pages that code page 932 changes characters of.
+  SentText sentText_;
   Row freshRow_;  // the columns' initial values, code page 932
   std::unique_ptr<Downloader> downloader_;
 

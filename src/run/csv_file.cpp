@@ -12,6 +12,7 @@
 #endif
 
 #include <cerrno>
+#include <fstream>
 
 #include "common/codepage.h"
 #include "common/file_path.h"
@@ -111,6 +112,11 @@ OpenedPart OpenPartFile(const std::filesystem::path& part,
 }
 
 bool SyncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
+
+// Cuts the file to nothing and writes on from its beginning.
+bool Empty(std::FILE* file) {
+  return _chsize_s(_fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0;
+}
 
 // Renames the open file through its own handle, which no other can open meanwhile.
 Moved MoveOpenFile(std::FILE* file, const std::filesystem::path&, const std::filesystem::path& to,
@@ -224,6 +230,11 @@ OpenedPart OpenPartFile(const std::filesystem::path& part,
 }
 
 bool SyncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+// Cuts the file to nothing and writes on from its beginning.
+bool Empty(std::FILE* file) {
+  return ::ftruncate(::fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0;
+}
 
 // Renames the part file while its lock is held, so no other run takes the name over
 // between the rename and the close.
@@ -381,6 +392,24 @@ bool CsvFile::WriteRaw(std::string_view bytes) {
   if (file_ == nullptr || failed_) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) NoteFailure();
   length_ += bytes.size();
+  return !failed_;
+}
+
+bool CsvFile::ReplaceWith(const std::filesystem::path& built, bool usable) {
+  std::ifstream bytes(built, std::ios::binary);
+  if (!usable || !bytes || file_ == nullptr || failed_ || !Flush() ||
+      (length_ > 0 && !Empty(file_))) {
+    NoteFailure();
+  } else {
+    length_ = 0;
+    char buffer[1 << 16];
+    while (bytes.read(buffer, sizeof buffer) || bytes.gcount() > 0) {
+      if (!WriteRaw(std::string_view(buffer, static_cast<std::size_t>(bytes.gcount())))) break;
+    }
+  }
+  bytes.close();
+  std::error_code ignored;
+  std::filesystem::remove(built, ignored);
   return !failed_;
 }
 

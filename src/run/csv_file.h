@@ -79,6 +79,12 @@ class CsvFile {
   // is (KeptName); when anything written did not reach the disk, or even that fails, the
   // part file is removed.
   CommitResult Commit();
+  // Puts the bytes of the file `built` in the place of everything written so far, and
+  // removes it; false, as after any failed write, when `usable` is false or they cannot
+  // all be copied.
+  bool ReplaceWith(const std::filesystem::path& built, bool usable);
+  // The part file that holds the bytes; empty when the file is written directly.
+  std::filesystem::path PartPath() const { return path_.empty() ? path_ : PartFile(path_); }
   // Closes the part file and leaves it, unlocked, for a run that resumes it.
   void Keep();
   // Closes and removes the part file; the file keeps what it held.

@@ -4,6 +4,8 @@
 //             written (csv_file.h)
 //   csv-utf8  the same lines in UTF-8, after a byte-order mark
 //   geojson   an RFC 7946 FeatureCollection in UTF-8, one Feature per shop and per line
+//   xlsx      an Excel workbook (Office Open XML), one sheet, every field a text cell
+//   gpkg      an OGC GeoPackage, one point layer in EPSG:4326, every field a text field
 #pragma once
 
 #include <filesystem>
@@ -13,7 +15,7 @@
 
 namespace corvane {
 
-enum class OutputFormat { Csv, CsvUtf8, GeoJson };
+enum class OutputFormat { Csv, CsvUtf8, GeoJson, Workbook, GeoPackage };
 
 struct OutputFormatInfo {
   OutputFormat format;
@@ -31,8 +33,10 @@ const OutputFormatInfo& InfoOf(OutputFormat format);
 // The format of a key, ignoring case; nothing when no format has it.
 std::optional<OutputFormat> FindOutputFormat(std::string_view key);
 
-// The name a file of that format is saved under: its extension is appended unless the
-// name already ends in it, in any case ("a" and "a.txt" become "a.csv" and "a.txt.csv").
+// The name a file of that format is saved under, ending in the format's extension alone:
+// a name that ends in it, in any case, stays; one that ends in another format's takes
+// the format's in its place ("a.GeoJSON" becomes "a.csv"); any other name gets it
+// appended ("a" and "a.txt" become "a.csv" and "a.txt.csv").
 std::filesystem::path WithExtension(const std::filesystem::path& chosen, OutputFormat format);
 
 }  // namespace corvane

@@ -1,13 +1,17 @@
 #include "run/shop_file.h"
 
-#include <charconv>
-#include <cmath>
+#include <algorithm>
+#include <fstream>
 #include <optional>
+#include <random>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
-#include "common/text.h"
+#include "run/geopackage_file.h"
+#include "run/shop_fields.h"
+#include "run/workbook_file.h"
 
 namespace corvane {
 
@@ -18,44 +22,34 @@ namespace {
 constexpr std::string_view kCollectionOpening = R"({"type":"FeatureCollection","features":[)";
 constexpr std::string_view kCollectionClosing = "]}\n";
 
-// Decimal degrees within `limit` either side of 0; nothing for anything else, empty
-// text, "nan" and "inf" included.
-std::optional<double> Degrees(std::string_view field, double limit) {
-  const std::string_view trimmed = text::TrimView(field);
-  double degrees = 0;
-  const char* end = trimmed.data() + trimmed.size();
-  const auto [stop, error] = std::from_chars(trimmed.data(), end, degrees);
-  if (trimmed.empty() || error != std::errc() || stop != end || !std::isfinite(degrees) ||
-      std::abs(degrees) > limit) {
-    return std::nullopt;
-  }
-  return degrees;
+// A Point at the shop's map point; null when it has none.
+nlohmann::ordered_json Geometry(const Collector& collector, const ShopFields& fields) {
+  const std::optional<MapPoint> point = MapPointOf(collector, fields);
+  if (!point) return nullptr;
+  return {{"type", "Point"}, {"coordinates", {point->longitude, point->latitude}}};
 }
 
-// A Point at the row's position; null when the columns hold no position.
-nlohmann::ordered_json Geometry(const Collector& collector, const Row& row) {
-  if (!collector.position) return nullptr;
-  const auto field = [&row](std::size_t column) {
-    return column < row.size() ? std::string_view(row[column]) : std::string_view();
-  };
-  const auto latitude = Degrees(field(collector.position->latitude), 90);
-  const auto longitude = Degrees(field(collector.position->longitude), 180);
-  if (!latitude || !longitude) return nullptr;
-  return {{"type", "Point"}, {"coordinates", {*longitude, *latitude}}};
+// A name in the system's temporary folder, for a file built to go to a device.
+std::filesystem::path TemporaryFile() {
+  std::random_device random;
+  return std::filesystem::temp_directory_path() / ("corvane-" + std::to_string(random()));
 }
 
 }  // namespace
 
+bool BuiltAtCommit(OutputFormat format) {
+  return format == OutputFormat::Workbook || format == OutputFormat::GeoPackage;
+}
+
 std::string GeoJsonFeature(const Collector& collector, std::string_view carrierKey,
-                           const Row& row) {
+                           const ShopFields& fields) {
   nlohmann::ordered_json properties = nlohmann::ordered_json::object();
   for (std::size_t i = 0; i < collector.columns.size(); ++i) {
-    properties[std::string(collector.columns[i].name)] =
-        i < row.size() ? codepage::ToUtf8(row[i]) : std::string();
+    properties[std::string(collector.columns[i].name)] = std::string(FieldOf(fields, i));
   }
   properties["carrier"] = carrierKey;
   const nlohmann::ordered_json feature = {
-      {"type", "Feature"}, {"geometry", Geometry(collector, row)}, {"properties", properties}};
+      {"type", "Feature"}, {"geometry", Geometry(collector, fields)}, {"properties", properties}};
   return feature.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -65,16 +59,29 @@ std::string ShopFormat::Opening() const {
     case OutputFormat::CsvUtf8:
       return std::string(kUtf8Mark) + codepage::ToUtf8(HeaderLine(collector->columns)) + "\r\n";
     case OutputFormat::GeoJson: return std::string(kCollectionOpening) + "\n";
+    case OutputFormat::Workbook:
+    case OutputFormat::GeoPackage: return {};
   }
   return {};
 }
 
-std::string ShopFormat::Shop(const Row& row, bool first) const {
+std::string ShopFormat::Shop(const Row& row, const SentText& sent, bool first) const {
+  if (format == OutputFormat::Csv) return FormatRow(row);
+  ShopFields fields = sent.Restore(row);
+  // A field that still holds its column's initial value holds the rules' own text.
+  for (std::size_t i = 0; i < std::min(fields.size(), collector->columns.size()); ++i) {
+    const std::string_view initial = collector->columns[i].initial;
+    if (!initial.empty() && row[i] == codepage::Sjis(initial)) fields[i] = initial;
+  }
   switch (format) {
-    case OutputFormat::Csv: return FormatRow(row);
-    case OutputFormat::CsvUtf8: return codepage::ToUtf8(FormatRow(row));
+    case OutputFormat::CsvUtf8: return FormatRow(fields);
     case OutputFormat::GeoJson:
-      return (first ? "" : ",\n") + GeoJsonFeature(*collector, carrierKey, row);
+      return (first ? "" : ",\n") + GeoJsonFeature(*collector, carrierKey, fields);
+    case OutputFormat::Workbook:
+    case OutputFormat::GeoPackage:
+      return nlohmann::json(fields).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+             "\n";
+    case OutputFormat::Csv: break;
   }
   return {};
 }
@@ -93,16 +100,61 @@ OpenResult ShopFile::Open(const std::filesystem::path& path, ShopFormat format,
   return file_.WriteRaw(format_.Opening()) ? opened : OpenResult::Failed;
 }
 
-bool ShopFile::Write(const Row& row) {
-  const bool written = file_.WriteRaw(format_.Shop(row, !anyShop_));
+bool ShopFile::Write(const Row& row, const SentText& sent) {
+  const std::string shop = format_.Shop(row, sent, !anyShop_);
   anyShop_ = true;
-  return written;
+  if (BuiltAtCommit(format_.format) && file_.PartPath().empty()) {
+    shopsInMemory_ += shop;
+    return true;
+  }
+  return file_.WriteRaw(shop);
 }
 
-// A closing that cannot be written fails the commit, as any failed write does.
+// A closing that cannot be written, or a file that cannot be built, fails the commit,
+// as any failed write does.
 CommitResult ShopFile::Commit() {
-  file_.WriteRaw(format_.Closing(anyShop_));
+  if (BuiltAtCommit(format_.format)) {
+    Build();
+  } else {
+    file_.WriteRaw(format_.Closing(anyShop_));
+  }
   return file_.Commit();
+}
+
+// Builds the workbook or the GeoPackage from the shops the part file holds, beside it,
+// and puts it in the place of the shops.
+bool ShopFile::Build() {
+  const std::filesystem::path part = file_.PartPath();
+  std::ifstream partShops;
+  std::istringstream shopsInMemory;
+  std::istream* shops = &shopsInMemory;
+  if (part.empty()) {
+    shopsInMemory.str(std::move(shopsInMemory_));
+  } else {
+    if (!file_.Checkpoint()) return false;
+    partShops.open(part, std::ios::binary);
+    shops = &partShops;
+  }
+  bool shopsWhole = true;
+  const auto nextShop = [&]() -> std::optional<std::vector<std::string>> {
+    std::string line;
+    if (!std::getline(*shops, line)) return std::nullopt;
+    const nlohmann::json fields = nlohmann::json::parse(line, nullptr, false);
+    if (!fields.is_array()) {
+      shopsWhole = false;
+      return std::nullopt;
+    }
+    return fields.get<std::vector<std::string>>();
+  };
+  std::filesystem::path built = part.empty() ? TemporaryFile() : part;
+  built += ".build";
+  std::string error;
+  const bool written =
+      format_.format == OutputFormat::Workbook
+          ? WriteWorkbook(built, *format_.collector, nextShop, error)
+          : WriteGeoPackage(built, *format_.collector, format_.carrierKey, nextShop, error);
+  partShops.close();
+  return file_.ReplaceWith(built, written && shopsWhole);
 }
 
 }  // namespace corvane

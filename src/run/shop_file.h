@@ -1,11 +1,14 @@
 // The file a run writes its shops into, in one of the output formats (output_format.h).
-// Rows come in code page 932, as the run reads them; the UTF-8 formats convert them here
-// and nowhere else.
+// Rows come in code page 932, as the run reads them, and the code page 932 CSV holds
+// them byte for byte; every other format holds the fields in UTF-8 with the characters
+// the service sent (sent_text.h).
 //
-// Each format is written as the run goes: what comes before the first shop when the
-// file is opened, then each shop as it is read, and what comes after the last shop when
-// the file is committed, so a run that is cancelled, stopped or misses pages still
-// leaves a whole file.
+// The text formats are written as the run goes: what comes before the first shop when
+// the file is opened, then each shop as it is read, and what comes after the last shop
+// when the file is committed, so a run that is cancelled, stopped or misses pages still
+// leaves a whole file. The workbook and the GeoPackage are built when the file is
+// committed: until then the part file holds one shop per line, its fields as a JSON
+// array, which a resumed run continues as it continues any other.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,8 @@
 #include "run/collector.h"
 #include "run/csv_file.h"
 #include "run/output_format.h"
+#include "run/sent_text.h"
+#include "run/shop_fields.h"
 
 namespace corvane {
 
@@ -33,19 +38,23 @@ struct ShopFormat {
   // The bytes before the first shop: the header line of a CSV file (after the
   // byte-order mark in UTF-8), the opening of the FeatureCollection.
   std::string Opening() const;
-  // The bytes of one shop; `first` when no shop comes before it in the file. A GeoJSON
-  // shop is one Feature on a line of its own.
-  std::string Shop(const Row& row, bool first) const;
+  // The bytes of one shop, its fields given back as the service sent them by `sent`;
+  // `first` when no shop comes before it in the file. A GeoJSON shop is one Feature on a
+  // line of its own.
+  std::string Shop(const Row& row, const SentText& sent, bool first) const;
   // The bytes after the last shop; `anyShop` when at least one was written.
   std::string Closing(bool anyShop) const;
 };
 
+// Whether a format is built from the shops when the file is committed.
+bool BuiltAtCommit(OutputFormat format);
+
 // One shop as a GeoJSON Feature, UTF-8 on one line: a Point [longitude, latitude] when
 // the collector's position columns hold decimal degrees within range (blanks around
 // them allowed), otherwise a null geometry; the properties named by the columns in
-// their order, each value the column's text in UTF-8, then "carrier".
+// their order, each value the field (UTF-8), then "carrier".
 std::string GeoJsonFeature(const Collector& collector, std::string_view carrierKey,
-                           const Row& row);
+                           const ShopFields& fields);
 
 // The shops file of a run, committed into place as a CsvFile is.
 class ShopFile {
@@ -55,10 +64,11 @@ class ShopFile {
   // that length, behind which shops follow (`anyShop` when it holds one already).
   OpenResult Open(const std::filesystem::path& path, ShopFormat format,
                   std::optional<std::uintmax_t> keptBytes = std::nullopt, bool anyShop = false);
-  bool Write(const Row& row);
+  bool Write(const Row& row, const SentText& sent);
   // The length of what was written so far, on the disk; nothing once a write failed.
   std::optional<std::uintmax_t> Checkpoint() { return file_.Checkpoint(); }
-  // Writes what comes after the last shop and puts the file into its place (csv_file.h).
+  // Writes what comes after the last shop, or builds the file from its shops, and puts
+  // the file into its place (csv_file.h).
   CommitResult Commit();
   // Leaves the part file as it is, without what comes after the last shop, to be
   // taken up again.
@@ -67,9 +77,14 @@ class ShopFile {
   void Discard() { file_.Discard(); }
 
  private:
+  bool Build();
+
   CsvFile file_;
   ShopFormat format_;
   bool anyShop_ = false;
+  // The shops of a format built at commit whose file is written directly (a device has
+  // no part file to read them back from).
+  std::string shopsInMemory_;
 };
 
 }  // namespace corvane

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr const char* kUsage = R"(Usage: corvane-sample-server [--port N] [--shops-per-prefecture N] [--changed]
-                            [--cert FILE --key FILE] [--access-log FILE]
+                            [--rare-characters] [--cert FILE --key FILE] [--access-log FILE]
 
 Serves docomo's, au's and SoftBank's shop-search interfaces on 127.0.0.1 with a
 generated, deterministic shop directory. Prints its base address (for example
@@ -26,6 +26,8 @@ http://127.0.0.1:8080) on the first line of standard output. Ends on SIGINT or S
   --changed                 a later edition of the directory: in every prefecture shop 2
                             has closed, shop 1 has moved (another address and map
                             position) and shop N + 1 has opened after the last one
+  --rare-characters         every shop's name and company end in 𠮷é😀¥〜− (characters
+                            Shift-JIS lacks or changes), its street in ソ
   --cert FILE, --key FILE   serve HTTPS with this certificate chain and key (PEM)
   --access-log FILE         append every request target ("/path?query") to FILE,
                             one per line
@@ -61,6 +63,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
     }
     if (flag == "--changed") {
       options.sample.edition = corvane::sample::Edition::Later;
+      continue;
+    }
+    if (flag == "--rare-characters") {
+      options.sample.rareCharacters = true;
       continue;
     }
     if (i + 1 >= arguments.size()) {

@@ -46,7 +46,7 @@ void AnswerBadRequest(httplib::Response& response) {
 }  // namespace
 
 SampleServer::SampleServer(const SampleOptions& options)
-    : directory_(options.shopsPerPrefecture, options.edition), server_(options.tls) {
+    : directory_(options.shopsPerPrefecture, options.edition, options.rareCharacters), server_(options.tls) {
   httplib::Server& routes = server_.Routes();
   AddDocomoRoutes(routes);
   AddAuRoutes(routes);

@@ -19,6 +19,7 @@ struct SampleOptions {
   Edition edition = Edition::First;
   std::optional<serve::TlsFiles> tls;  // HTTPS with these, plain HTTP without
   std::filesystem::path accessLog;     // every request target appended; empty: none
+  bool rareCharacters = false;         // shop_directory.h
 };
 
 class SampleServer {

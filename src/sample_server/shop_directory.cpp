@@ -217,8 +217,8 @@ std::string FullWidthNumber(int number) {
   return text;
 }
 
-ShopDirectory::ShopDirectory(int shopsPerPrefecture, Edition edition)
-    : shopsPerPrefecture_(shopsPerPrefecture), edition_(edition) {
+ShopDirectory::ShopDirectory(int shopsPerPrefecture, Edition edition, bool rareCharacters)
+    : shopsPerPrefecture_(shopsPerPrefecture), edition_(edition), rareCharacters_(rareCharacters) {
   if (shopsPerPrefecture < 0 || shopsPerPrefecture > kMaxShopsPerPrefecture) {
     throw std::invalid_argument("shops per prefecture must be 0 to " +
                                 std::to_string(kMaxShopsPerPrefecture));
@@ -280,6 +280,11 @@ Shop ShopDirectory::ShopAt(const Prefecture& prefecture, int number) const {
     DrawAddress(shop, town.name, townIndex, moved);
     shop.latitude = Coordinate(prefecture.latitude, moved);
     shop.longitude = Coordinate(prefecture.longitude, moved);
+  }
+  if (rareCharacters_) {
+    shop.place += kRareCharacters;
+    shop.company += kRareCharacters;
+    shop.street += "ソ";
   }
   return shop;
 }

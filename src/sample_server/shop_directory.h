@@ -98,7 +98,11 @@ enum class Edition { First, Later };
 class ShopDirectory {
  public:
   // Throws std::invalid_argument outside 0 to kMaxShopsPerPrefecture.
-  explicit ShopDirectory(int shopsPerPrefecture, Edition edition = Edition::First);
+  // With `rareCharacters` every shop's name and company end in characters that code
+  // page 932 has no form for or gives a look-alike's form (kRareCharacters), and its
+  // street in "ソ", whose form's second byte is a backslash.
+  explicit ShopDirectory(int shopsPerPrefecture, Edition edition = Edition::First,
+                         bool rareCharacters = false);
 
   // The shops each prefecture lists, in the order of their numbers.
   int ListedShops() const;
@@ -116,7 +120,12 @@ class ShopDirectory {
 
   int shopsPerPrefecture_;
   Edition edition_;
+  bool rareCharacters_;
 };
+
+// 𠮷 (beyond U+FFFF), é and 😀 have no code page 932 form; ¥, 〜 (U+301C) and − (U+2212)
+// take those of "\", ～ and －.
+inline constexpr std::string_view kRareCharacters = "𠮷é😀¥〜−";
 
 // A number in full-width digits: 12 gives "１２".
 std::string FullWidthNumber(int number);

@@ -39,7 +39,7 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
       {With({"--au-url", "http://user@h"}), "--au-url takes"},
       {With({"--fast"}), "unknown option '--fast'"},
       {With({"--pause-ms"}), "--pause-ms needs a value"},
-      {With({"--format", "kml"}), "unknown format 'kml' (csv, csv-utf8 or geojson)"},
+      {With({"--format", "kml"}), "unknown format 'kml' (csv, csv-utf8, geojson, xlsx or gpkg)"},
       {With({"--format="}), "unknown format ''"},
       {With({"--format"}), "--format needs a value"},
       {With({"--docomo-url", "http://127.0.0.1:1"}),
@@ -102,7 +102,9 @@ TEST(CliOptions, TheFormatDecidesTheFilesExtension) {
       {{"--output", "shops"}, OutputFormat::Csv, "shops.csv"},
       {{"--output", "shops", "--format", "csv-utf8"}, OutputFormat::CsvUtf8, "shops.csv"},
       {{"--format=GeoJSON", "--output", "shops"}, OutputFormat::GeoJson, "shops.geojson"},
-      {{"--output", "shops.csv", "--format", "geojson"}, OutputFormat::GeoJson, "shops.csv.geojson"},
+      {{"--output", "shops.csv", "--format", "geojson"}, OutputFormat::GeoJson, "shops.geojson"},
+      {{"--output", "shops.geojson", "--format", "xlsx"}, OutputFormat::Workbook, "shops.xlsx"},
+      {{"--output", "shops.txt", "--format", "gpkg"}, OutputFormat::GeoPackage, "shops.txt.gpkg"},
       {{"--output", "map.GEOJSON", "--format", "geojson"}, OutputFormat::GeoJson, "map.GEOJSON"},
   };
   for (const auto& c : cases) {

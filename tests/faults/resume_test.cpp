@@ -9,6 +9,7 @@
 #include "faults/fault_support.h"
 #include "run/csv_file.h"
 #include "run/unfinished_run.h"
+#include "support/other_readers.h"
 
 namespace corvane::faults {
 namespace {
@@ -40,7 +41,7 @@ void KillWhileReadingTokyo(FaultyService& service, std::string_view carrier,
   EXPECT_EQ(run.Wait(), -1);
 }
 
-TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsBytes) {
+TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsFile) {
   const struct {
     std::string_view carrier;
     std::string_view format;
@@ -51,6 +52,8 @@ TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsBytes) {
       {"softbank", "csv", ".csv"},
       {"docomo", "geojson", ".geojson"},
       {"au", "csv-utf8", ".csv"},
+      {"softbank", "xlsx", ".xlsx"},
+      {"au", "gpkg", ".gpkg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.carrier) + " " + std::string(c.format));
@@ -70,7 +73,8 @@ TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsBytes) {
     CliProcess resumed(Arguments(c.carrier, service.BaseUrl(), output, c.format, {"--resume"}),
                        folder);
     EXPECT_EQ(resumed.Wait(), cli::kExitLinesWritten) << resumed.Err();
-    EXPECT_EQ(ReadBytes(output), ReadBytes(uninterrupted));
+    std::string difference;
+    EXPECT_TRUE(testing::SameContent(output, uninterrupted, difference)) << difference;
     EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(output)));
     EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(output)));
     // 千葉県 was whole in the part file: not one of its pages is asked for again.

@@ -25,8 +25,9 @@ inline constexpr int kShopsPerPrefecture = 3;
 // the addresses of the shops' pages.
 class SampleService {
  public:
-  explicit SampleService(sample::Edition edition = sample::Edition::First, int port = 0)
-      : server_(Options(edition)) {
+  explicit SampleService(sample::Edition edition = sample::Edition::First, int port = 0,
+                         bool rareCharacters = false)
+      : server_(Options(edition, rareCharacters)) {
     server_.Start(port);
   }
   ~SampleService() { server_.Stop(); }
@@ -34,8 +35,9 @@ class SampleService {
   int Port() const { return std::stoi(BaseUrl().substr(BaseUrl().rfind(':') + 1)); }
 
  private:
-  static sample::SampleOptions Options(sample::Edition edition) {
+  static sample::SampleOptions Options(sample::Edition edition, bool rareCharacters) {
     sample::SampleOptions options;
+    options.rareCharacters = rareCharacters;
     options.shopsPerPrefecture = kShopsPerPrefecture;
     options.edition = edition;
     return options;
@@ -61,12 +63,13 @@ inline CliResult RunCli(const std::vector<std::string>& arguments) {
   return result;
 }
 
-// Collects the prefectures above of `carrier` ("docomo", "au", "softbank") from the
+// Collects the prefectures above (or others) of `carrier` ("docomo", "au", "softbank") from the
 // service at `baseUrl` into `output`, in the format of `format` ("csv", "csv-utf8",
-// "geojson").
+// "geojson", "xlsx", "gpkg").
 inline CliResult Collect(std::string_view carrier, const std::string& baseUrl,
-                         const std::filesystem::path& output, std::string_view format) {
-  return RunCli({"--carrier", std::string(carrier), "--prefectures", kPrefectures, "--output",
+                         const std::filesystem::path& output, std::string_view format,
+                         const char* prefectures = kPrefectures) {
+  return RunCli({"--carrier", std::string(carrier), "--prefectures", prefectures, "--output",
                  output.string(), "--format", std::string(format),
                  "--" + std::string(carrier) + "-url", baseUrl, "--pause-ms", "0", "--quiet"});
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "support/run_harness.h"
 
@@ -16,6 +17,32 @@ namespace {
 
 using testing::CollectedRun;
 using testing::RunCollector;
+
+// The 名前 of every shop of a GeoPackage's "shops", in their order; nothing when the bytes
+// are no database that has them.
+std::vector<std::string> GeoPackageNames(const std::string& bytes) {
+  sqlite3* database = nullptr;
+  std::vector<std::string> names;
+  if (sqlite3_open_v2(":memory:", &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(database);
+    return names;
+  }
+  auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), copy);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_deserialize(database, "main", copy, bytes.size(), bytes.size(),
+                          SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) ==
+          SQLITE_OK &&
+      sqlite3_prepare_v2(database, "SELECT \"名前\" FROM shops ORDER BY fid", -1, &statement,
+                         nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(database);
+  return names;
+}
 using testing::RunOptions;
 using testing::Sj;
 
@@ -183,8 +210,9 @@ TEST(RunOutput, EveryFormatIsAWholeFileAfterAStopOrAFailedPage) {
        {{"A", "a"}, {"B", ""}}},
   };
   for (const auto& c : cases) {
-    for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::CsvUtf8, OutputFormat::GeoJson}) {
-      SCOPED_TRACE(std::string(c.name) + ", " + std::string(InfoOf(format).key));
+    for (const OutputFormatInfo& info : OutputFormats()) {
+      const OutputFormat format = info.format;
+      SCOPED_TRACE(std::string(c.name) + ", " + std::string(info.key));
       FakeService service({{"/list/01", "2\nA\nB\n"}, {"/shop/A", "a"}});
       RunOptions options;
       options.prefectures = {1};
@@ -211,6 +239,19 @@ TEST(RunOutput, EveryFormatIsAWholeFileAfterAStopOrAFailedPage) {
                                       {"有無", "－"}, {"carrier", "test"}}));
             EXPECT_TRUE(features[i].at("geometry").is_null());
           }
+          break;
+        }
+        case OutputFormat::Workbook:
+          // A whole zip archive: its local header first, its end record last.
+          ASSERT_GT(run.csv.size(), 22u);
+          EXPECT_TRUE(run.csv.starts_with("PK\x03\x04"));
+          EXPECT_EQ(run.csv.substr(run.csv.size() - 22, 4), "PK\x05\x06");
+          break;
+        case OutputFormat::GeoPackage:
+        {
+          std::vector<std::string> names;
+          for (const auto& shop : c.shops) names.push_back(shop.first);
+          EXPECT_EQ(GeoPackageNames(run.csv), names);
           break;
         }
       }

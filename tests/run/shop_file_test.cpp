@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/file_path.h"
+#include "common/text.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -25,32 +27,50 @@ const Collector kWithoutPosition{.shopName = "テストショップ",
                                  .columns = kColumns,
                                  .listShops = nullptr};
 
-TEST(OutputFormats, TheFormatsExtensionIsAppendedUnlessTheNameEndsInItInAnyCase) {
+// A name ends in the format's extension alone: one that ends in it stays, another
+// format's gives way to it, and any other ending stays before it.
+TEST(OutputFormats, TheNameEndsInTheFormatsExtensionAlone) {
   const struct {
     const char* chosen;
     OutputFormat format;
     const char* saved;
   } cases[] = {
+      // no extension, or the format's own in any case
       {"shops", OutputFormat::Csv, "shops.csv"},
       {"shops.csv", OutputFormat::Csv, "shops.csv"},
       {"shops.CSV", OutputFormat::Csv, "shops.CSV"},
       {"a.Csv", OutputFormat::Csv, "a.Csv"},
-      {"shops.txt", OutputFormat::Csv, "shops.txt.csv"},
-      {"dir.csv/shops", OutputFormat::Csv, "dir.csv/shops.csv"},
-      {"/tmp/x.y/z", OutputFormat::Csv, "/tmp/x.y/z.csv"},
-      {"/tmp/.csv", OutputFormat::Csv, "/tmp/.csv"},
-      {"shops.", OutputFormat::Csv, "shops..csv"},
-      {"shops", OutputFormat::CsvUtf8, "shops.csv"},
       {"shops.CSV", OutputFormat::CsvUtf8, "shops.CSV"},
       {"shops", OutputFormat::GeoJson, "shops.geojson"},
       {"shops.GeoJSON", OutputFormat::GeoJson, "shops.GeoJSON"},
-      {"shops.csv", OutputFormat::GeoJson, "shops.csv.geojson"},
+      {"shops.XLSX", OutputFormat::Workbook, "shops.XLSX"},
+      {"shops", OutputFormat::GeoPackage, "shops.gpkg"},
+      // another format's extension, in any case, in both directions
+      {"auショップ情報.csv", OutputFormat::GeoJson, "auショップ情報.geojson"},
+      {"shops.CSV", OutputFormat::Workbook, "shops.xlsx"},
+      {"shops.Csv", OutputFormat::GeoPackage, "shops.gpkg"},
+      {"shops.geojson", OutputFormat::Csv, "shops.csv"},
+      {"shops.GEOJSON", OutputFormat::CsvUtf8, "shops.csv"},
+      {"shops.xlsx", OutputFormat::GeoJson, "shops.geojson"},
+      {"shops.gpkg", OutputFormat::Workbook, "shops.xlsx"},
+      {"shops.GPKG", OutputFormat::Csv, "shops.csv"},
+      {"/tmp/x.y/shops.geojson", OutputFormat::GeoPackage, "/tmp/x.y/shops.gpkg"},
+      {"shops.csv.geojson", OutputFormat::Csv, "shops.csv.csv"},
+      // any other ending stays, and the extension follows it
+      {"a.txt", OutputFormat::Csv, "a.txt.csv"},
       {"shops.json", OutputFormat::GeoJson, "shops.json.geojson"},
-      {"dir.geojson/shops", OutputFormat::GeoJson, "dir.geojson/shops.geojson"},
-      {"shops.geojson", OutputFormat::Csv, "shops.geojson.csv"},
+      {"shops.geojson.txt", OutputFormat::Csv, "shops.geojson.txt.csv"},
+      {"shops.", OutputFormat::Csv, "shops..csv"},
+      {"dir.csv/shops", OutputFormat::Csv, "dir.csv/shops.csv"},
+      {"dir.geojson/shops", OutputFormat::Csv, "dir.geojson/shops.csv"},
+      {"/tmp/x.y/z", OutputFormat::Csv, "/tmp/x.y/z.csv"},
+      // a name that is an extension alone is kept whole
+      {"/tmp/.csv", OutputFormat::Csv, "/tmp/.csv"},
+      {"/tmp/.geojson", OutputFormat::Csv, "/tmp/.geojson.csv"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(WithExtension(c.chosen, c.format).string(), c.saved) << c.chosen;
+    EXPECT_EQ(Utf8FromPath(WithExtension(PathFromUtf8(c.chosen), c.format)), c.saved)
+        << c.chosen << " as " << InfoOf(c.format).key;
   }
 }
 
@@ -100,12 +120,29 @@ TEST(ShopFormat, EachFormatWritesItsWholeFileAsTheRunGoes) {
     std::string file = format.Opening();
     bool first = true;
     for (const Row& row : rows) {
-      file += format.Shop(row, first);
+      file += format.Shop(row, SentText(), first);
       first = false;
     }
     EXPECT_EQ(file + format.Closing(true), c.twoShops);
     EXPECT_EQ(format.Opening() + format.Closing(false), c.noShop);
   }
+}
+
+// The UTF-8 formats hold what the service sent, but a column's initial value as the column
+// gives it, though the page holds a character of the same code page 932 form.
+TEST(ShopFormat, Utf8FormatsHoldTheCharactersTheServiceSent) {
+  const std::array<Column, 2> columns{{{"名前"}, {"有無", kDash}}};
+  const Collector collector{.shopName = "テストショップ",
+                            .defaultBaseUrl = "http://127.0.0.1:9",
+                            .columns = columns,
+                            .listShops = nullptr};
+  SentText sent;
+  sent.Note(text::Page("<h1>𠮷野家−</h1>\n"));
+  const Row row = {text::Utf8ToShiftJis("𠮷野家−"), Sj(kDash)};
+  const ShopFormat format{OutputFormat::CsvUtf8, &collector, "test"};
+  EXPECT_EQ(format.Shop(row, sent, true), "\"𠮷野家−\",\"－\",\r\n");
+  const ShopFormat shiftJis{OutputFormat::Csv, &collector, "test"};
+  EXPECT_EQ(shiftJis.Shop(row, sent, true), "\"?" + Sj("野家－") + "\",\"" + Sj("－") + "\",\r\n");
 }
 
 TEST(GeoJsonFeature, APointOnlyWhereBothColumnsHoldDegreesWithinRange) {
@@ -129,6 +166,8 @@ TEST(GeoJsonFeature, APointOnlyWhereBothColumnsHoldDegreesWithinRange) {
       {"0x10", "139.25", "null"},
       {"35.5N", "139.25", "null"},
       {"+35.5", "139.25", "null"},
+      {"1e1", "1.5E2", R"({"coordinates":[150.0,10.0],"type":"Point"})"},
+      {"３５", "139", "null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.latitude) + " / " + c.longitude);
@@ -146,8 +185,9 @@ TEST(GeoJsonFeature, APointOnlyWhereBothColumnsHoldDegreesWithinRange) {
 // Code page 932 values become UTF-8; a byte pair without a character becomes U+FFFD and
 // the line stays valid JSON.
 TEST(GeoJsonFeature, PropertiesFollowTheColumnsInUtf8ThenTheCarrier) {
+  const ShopFormat format{OutputFormat::GeoJson, &kCollector, "softbank"};
   const std::string feature =
-      GeoJsonFeature(kCollector, "softbank", {"0100001", Sj("ソフトバンク札幌") + "\x81", "1", "2"});
+      format.Shop({"0100001", Sj("ソフトバンク札幌") + "\x81", "1", "2"}, SentText(), true);
   const auto properties = nlohmann::ordered_json::parse(feature).at("properties");
   std::vector<std::string> names;
   for (const auto& [name, value] : properties.items()) names.push_back(name);
