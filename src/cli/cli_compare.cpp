@@ -90,7 +90,10 @@ std::optional<compare::ShopTable> ReadShops(const std::string& name, std::string
     const auto bytes = ReadWholeFile(name, error);
     if (!bytes) return std::nullopt;
     compare::ReadTable read = compare::ReadShopTable(*bytes);
-    if (!read.table) error = name + " is not a shop file written by Corvane: " + read.error;
+    if (!read.table) {
+      error = read.formatNotRead ? name + ": " + read.error
+                                 : name + " is not a shop file written by Corvane: " + read.error;
+    }
     return std::move(read.table);
   } catch (const std::bad_alloc&) {
     error = "not enough memory to read " + name;
@@ -167,8 +170,9 @@ const std::string& CompareUsageText() {
 
 Tells what changed between two files that Corvane wrote of one carrier: the shops
 added, removed and changed, told apart by the carrier's shop ID column. OLD and NEW may
-be of different formats (csv, csv-utf8, geojson); each file's format is told from its
-content, and its carrier from its column names.
+be of different formats (csv, csv-utf8, geojson, gpkg; not xlsx: compare the CSV,
+GeoJSON or GeoPackage of the same run); each file's format is told from its content,
+and its carrier from its column names.
 
 Prints a line per shop added, removed or changed (its ID and name), under each changed
 shop a line per column that changed, as
@@ -177,16 +181,18 @@ a line per shop ID that more than one shop of a file holds (those shops are comp
 one by one, in order, never merged), and last a summary line:
     1 added, 1 removed, 1 changed, 138 unchanged
 
-  --output FILE  write the report as a CSV file instead (".csv" is appended unless the
-                 name ends in it), in the encoding of NEW's format: Shift-JIS for csv,
-                 UTF-8 with a byte-order mark otherwise; only the summary line is printed
+  --output FILE  write the report as a CSV file instead, named FILE with ".csv" in
+                 place of another format's extension (".geojson", ".gpkg"...) or after
+                 any other name that does not end in it, in the encoding of NEW's
+                 format: Shift-JIS for csv, UTF-8 with a byte-order mark otherwise; only
+                 the summary line is printed
   --help         this text
 
 Exit status:
   0  the files hold the same shops with the same values
   1  they differ
   2  trouble: a usage error, a file that cannot be read, a file not written by Corvane,
-     or files of different carriers
+     a workbook, or files of different carriers
 )";
   return text;
 }

@@ -1,5 +1,6 @@
 // corvane-cli compare OLD NEW [--output FILE]: the shops added, removed and changed
-// between two files that Corvane wrote of one carrier, in any of its formats.
+// between two files that Corvane wrote of one carrier, in any of its formats but the
+// workbook (compare/shop_table.h).
 #pragma once
 
 #include <ostream>

@@ -1,12 +1,15 @@
 #include "compare/shop_table.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "common/codepage.h"
+#include "common/text.h"
 #include "run/shop_file.h"
 
 namespace corvane::compare {
@@ -296,9 +299,283 @@ class FeatureCollectionReader : public nlohmann::json_sax<nlohmann::json> {
   std::string error_;
 };
 
+// How an SQLite database file and a ZIP archive (which a workbook is) begin.
+constexpr std::string_view kSqliteHeader{"SQLite format 3\0", 16};
+constexpr std::string_view kZipHeader = "PK\x03\x04";
+
+// What Corvane's GeoPackage holds (run/geopackage_file.h): SQLite's application ID
+// 'GPKG', the feature table and the columns around the carrier's.
+constexpr int kGeoPackageId = 0x47504B47;
+constexpr std::string_view kShopTable = "shops";
+constexpr std::string_view kKeyColumn = "fid";
+constexpr std::string_view kGeometryColumn = "geom";
+constexpr std::string_view kCarrierColumn = "carrier";
+
+// A name as an SQL identifier, in double quotes.
+std::string Quoted(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + '"';
+}
+
+// Why SQLite could not go on: its own words for the result code, which never hold text
+// of the file.
+std::string Unreadable(int code) {
+  return "it is not a readable SQLite database (" + std::string(sqlite3_errstr(code)) + ")";
+}
+
+// Where SQLite's header holds the file format's write and read versions: 2 and 2 in WAL
+// mode, 1 and 1 with a rollback journal.
+constexpr std::size_t kWalVersions = 18;
+
+// A database opened on bytes in memory, read-only and closed when it goes. Nothing that
+// the file declares runs: no view, no trigger, no function outside SQLite's own.
+class MemoryDatabase {
+ public:
+  explicit MemoryDatabase(std::string_view bytes) {
+    result_ = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE, nullptr);
+    if (result_ != SQLITE_OK) return;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    // Read-only, SQLite neither writes into the bytes nor frees them.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+    const auto size = static_cast<sqlite3_int64>(bytes.size());
+    unsigned flags = SQLITE_DESERIALIZE_READONLY;
+    // A database in WAL mode (as GIS programs leave a GeoPackage they opened) cannot be
+    // opened in memory: a copy whose header says "rollback journal" is, the database
+    // file as it is without its WAL file.
+    if (bytes.size() > kWalVersions + 1 && bytes[kWalVersions] == 2 &&
+        bytes[kWalVersions + 1] == 2) {
+      data = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+      if (data == nullptr) {
+        result_ = SQLITE_NOMEM;
+        return;
+      }
+      std::copy(bytes.begin(), bytes.end(), data);
+      data[kWalVersions] = data[kWalVersions + 1] = 1;
+      flags |= SQLITE_DESERIALIZE_FREEONCLOSE;
+    }
+    result_ = sqlite3_deserialize(db_, "main", data, size, size, flags);
+  }
+  ~MemoryDatabase() { sqlite3_close(db_); }
+  MemoryDatabase(const MemoryDatabase&) = delete;
+  MemoryDatabase& operator=(const MemoryDatabase&) = delete;
+
+  // SQLITE_OK once the bytes are open.
+  int Result() const { return result_; }
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  int result_ = SQLITE_OK;
+};
+
+// One query of Corvane's own SQL, its values bound, read row by row.
+class Query {
+ public:
+  Query(const MemoryDatabase& database, const std::string& sql,
+        std::initializer_list<std::string_view> values = {}) {
+    result_ = sqlite3_prepare_v2(database.Handle(), sql.c_str(), -1, &statement_, nullptr);
+    int index = 0;
+    for (const std::string_view value : values) {
+      if (result_ != SQLITE_OK) break;
+      result_ = sqlite3_bind_text(statement_, ++index, value.data(), static_cast<int>(value.size()),
+                                  SQLITE_STATIC);
+    }
+  }
+  ~Query() { sqlite3_finalize(statement_); }
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  // Steps to the next row; false after the last one and on a failure (Failed).
+  bool Next() {
+    if (result_ != SQLITE_OK && result_ != SQLITE_ROW) return false;
+    result_ = sqlite3_step(statement_);
+    return result_ == SQLITE_ROW;
+  }
+  bool Failed() const {
+    return result_ != SQLITE_OK && result_ != SQLITE_ROW && result_ != SQLITE_DONE;
+  }
+  int Result() const { return result_; }
+
+  bool IsText(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_TEXT; }
+  // The column's value as text, "" for NULL.
+  std::string_view Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return text != nullptr ? std::string_view(text, static_cast<std::size_t>(
+                                                        sqlite3_column_bytes(statement_, column)))
+                           : std::string_view();
+  }
+  sqlite3_int64 Integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  int result_ = SQLITE_OK;
+};
+
+// A column of the feature table as SQLite declares it.
+struct TableColumn {
+  std::string name;
+  std::string type;
+  bool key = false;     // the table's primary key
+  bool stored = false;  // neither generated nor hidden
+};
+
+// Reads Corvane's GeoPackage: each step judges one part and says why it is none.
+class GeoPackageReader {
+ public:
+  explicit GeoPackageReader(std::string_view bytes) : database_(bytes) {}
+
+  ReadTable Read() {
+    if (database_.Result() != SQLITE_OK) return Refused(Unreadable(database_.Result()));
+    std::string error;
+    if (!IsGeoPackage(error) || !HasShopTable(error)) return Refused(error);
+    const Carrier* carrier = CarrierOfColumns(error);
+    if (carrier == nullptr) return Refused(error);
+    ShopTable table{OutputFormat::GeoPackage, carrier, {}};
+    if (!ReadShops(table, error)) return Refused(error);
+    return {std::move(table), {}};
+  }
+
+ private:
+  bool IsGeoPackage(std::string& error) {
+    Query id(database_, "PRAGMA application_id");
+    if (!id.Next()) return Failed(id, error);
+    if (id.Integer(0) != kGeoPackageId) {
+      error = "it is an SQLite database but no GeoPackage";
+      return false;
+    }
+    return true;
+  }
+
+  // gpkg_contents lists "shops" as features, and both are tables of rows.
+  bool HasShopTable(std::string& error) {
+    if (!IsTable("gpkg_contents", error)) {
+      if (error.empty()) error = "it is a GeoPackage without gpkg_contents";
+      return false;
+    }
+    Query contents(database_, "SELECT data_type FROM gpkg_contents WHERE table_name = ?",
+                   {kShopTable});
+    bool features = false;
+    while (contents.Next()) features = contents.IsText(0) && contents.Text(0) == "features";
+    if (contents.Failed()) return Failed(contents, error);
+    if (!features || !IsTable(kShopTable, error)) {
+      if (error.empty()) error = "its GeoPackage has no feature table \"shops\"";
+      return false;
+    }
+    return true;
+  }
+
+  // Whether `name` is a table of rows, no view nor virtual table; `error` is set only
+  // when SQLite failed.
+  bool IsTable(std::string_view name, std::string& error) {
+    Query table(database_,
+                "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ? AND "
+                "sql LIKE 'CREATE TABLE%'",
+                {name});
+    if (table.Next()) return true;
+    if (table.Failed()) Failed(table, error);
+    return false;
+  }
+
+  // fid (the key) and geom, the columns of one carrier, each TEXT, and carrier (TEXT).
+  const Carrier* CarrierOfColumns(std::string& error) {
+    Query info(database_, "SELECT name, type, pk, hidden FROM pragma_table_xinfo(?) ORDER BY cid",
+               {kShopTable});
+    std::vector<TableColumn> columns;
+    while (info.Next()) {
+      columns.push_back({std::string(info.Text(0)), std::string(info.Text(1)),
+                         info.Integer(2) == 1, info.Integer(3) == 0});
+    }
+    if (info.Failed()) {
+      Failed(info, error);
+      return nullptr;
+    }
+    const auto named = [&columns](std::size_t index, std::string_view name) {
+      return index < columns.size() && columns[index].name == name && columns[index].stored;
+    };
+    if (!named(0, kKeyColumn) || !columns[0].key || !named(1, kGeometryColumn)) {
+      error = "the table \"shops\" does not begin with the columns fid and geom";
+      return nullptr;
+    }
+    if (columns.size() < 3 || !named(columns.size() - 1, kCarrierColumn)) {
+      error = "the table \"shops\" does not end with the column carrier";
+      return nullptr;
+    }
+    std::vector<std::string> names;
+    for (std::size_t i = 2; i + 1 < columns.size(); ++i) names.push_back(columns[i].name);
+    const Carrier* carrier = CarrierWithColumns(names);
+    if (carrier == nullptr) {
+      error = "the table \"shops\" holds no carrier's columns";
+      return nullptr;
+    }
+    for (std::size_t i = 2; i < columns.size(); ++i) {
+      if (!columns[i].stored || !text::EqualsIgnoreCase(columns[i].type, "TEXT")) {
+        error = "the column \"" + columns[i].name + "\" of the table \"shops\" is not TEXT";
+        return nullptr;
+      }
+    }
+    return carrier;
+  }
+
+  // Every row in the order of fid: the text of each of the carrier's columns, and the
+  // carrier's key.
+  bool ReadShops(ShopTable& table, std::string& error) {
+    const auto columns = table.carrier->collector.columns;
+    std::string sql = "SELECT ";
+    for (const Column& column : columns) sql += Quoted(column.name) + ", ";
+    sql += Quoted(kCarrierColumn) + " FROM " + Quoted(kShopTable) + " ORDER BY " +
+           Quoted(kKeyColumn);
+    Query rows(database_, sql);
+    const int carrierColumn = static_cast<int>(columns.size());
+    while (rows.Next()) {
+      const std::string shop = "shop " + std::to_string(table.shops.size() + 1);
+      const Carrier* named =
+          rows.IsText(carrierColumn) ? FindCarrier(rows.Text(carrierColumn)) : nullptr;
+      if (named == nullptr) {
+        error = shop + " names no carrier";
+        return false;
+      }
+      if (named != table.carrier) {
+        error = shop + " names " + std::string(named->key) + " in a table of " +
+                std::string(table.carrier->key) + "'s columns";
+        return false;
+      }
+      ShopValues values;
+      values.reserve(columns.size());
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int column = static_cast<int>(i);
+        const std::string name(columns[i].name);
+        if (!rows.IsText(column)) {
+          error = shop + " has no text in \"" + name + "\"";
+          return false;
+        }
+        if (!codepage::IsUtf8(rows.Text(column))) {
+          error = shop + " is not UTF-8 in \"" + name + "\"";
+          return false;
+        }
+        values.emplace_back(rows.Text(column));
+      }
+      table.shops.push_back(std::move(values));
+    }
+    return !rows.Failed() || Failed(rows, error);
+  }
+
+  static bool Failed(const Query& query, std::string& error) {
+    error = Unreadable(query.Result());
+    return false;
+  }
+
+  MemoryDatabase database_;
+};
+
 }  // namespace
 
 OutputFormat DetectFormat(std::string_view bytes) {
+  if (bytes.starts_with(kSqliteHeader)) return OutputFormat::GeoPackage;
+  if (bytes.starts_with(kZipHeader)) return OutputFormat::Workbook;
   if (bytes.starts_with(kUtf8Mark)) return OutputFormat::CsvUtf8;
   if (bytes.starts_with('{')) return OutputFormat::GeoJson;
   return OutputFormat::Csv;
@@ -323,6 +600,8 @@ ReadTable ReadShopTable(std::string_view bytes) {
       return ReadCsvShops(text, OutputFormat::CsvUtf8);
     }
     case OutputFormat::GeoJson: return ReadGeoJsonShops(bytes);
+    case OutputFormat::GeoPackage: return ReadGeoPackageShops(bytes);
+    case OutputFormat::Workbook: return {std::nullopt, std::string(kWorkbookNotRead), true};
   }
   return Refused("its format is unknown");
 }
@@ -371,6 +650,11 @@ ReadTable ReadGeoJsonShops(std::string_view bytes) {
   FeatureCollectionReader reader;
   const bool parsed = nlohmann::json::sax_parse(bytes, &reader);
   return std::move(reader).Result(parsed);
+}
+
+ReadTable ReadGeoPackageShops(std::string_view bytes) {
+  if (!bytes.starts_with(kSqliteHeader)) return Refused("it is no SQLite database");
+  return GeoPackageReader(bytes).Read();
 }
 
 }  // namespace corvane::compare

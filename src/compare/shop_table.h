@@ -1,5 +1,6 @@
-// Files that Corvane wrote, read back in any of the output formats: which carrier's
-// shops they hold and every shop's values, for comparing one file with another. Pure
+// Files that Corvane wrote, read back: which carrier's shops they hold and every shop's
+// values, for comparing one file with another. The CSV files, the GeoJSON file and the
+// GeoPackage are read; the workbook is not (its cells hold what the others hold). Pure
 // functions of the file's bytes.
 #pragma once
 
@@ -21,21 +22,31 @@ using ShopValues = std::vector<std::string>;
 struct ShopTable {
   OutputFormat format = OutputFormat::Csv;
   // The carrier whose columns the file holds; none only for a GeoJSON file without a
-  // shop, which names no carrier.
+  // shop, which names no carrier (a GeoPackage names it by its columns).
   const Carrier* carrier = nullptr;
   std::vector<ShopValues> shops;
 };
 
 struct ReadTable {
   std::optional<ShopTable> table;
-  std::string error;  // when there is no table: why these are not bytes Corvane wrote
+  // When there is no table: why these are not bytes Corvane wrote, or, with
+  // `formatNotRead`, that they are of a format that is not read back (the workbook).
+  std::string error;
+  bool formatNotRead = false;
 };
 
-// The format of a file's bytes, told from how they begin: a UTF-8 byte-order mark is the
-// UTF-8 CSV file, "{" the GeoJSON file, anything else the code page 932 CSV file.
+// Why a workbook is not read.
+inline constexpr std::string_view kWorkbookNotRead =
+    "compare does not read workbooks: compare the CSV, GeoJSON or GeoPackage of the same run";
+
+// The format of a file's bytes, told from how they begin: SQLite's header ("SQLite
+// format 3" and a zero byte) is the GeoPackage, a ZIP archive's first local header
+// ("PK", 3, 4) the workbook, a UTF-8 byte-order mark the UTF-8 CSV file, "{" the GeoJSON
+// file, anything else the code page 932 CSV file.
 OutputFormat DetectFormat(std::string_view bytes);
 
-// The shops of a file in the format DetectFormat tells.
+// The shops of a file in the format DetectFormat tells; a workbook is refused with
+// kWorkbookNotRead.
 ReadTable ReadShopTable(std::string_view bytes);
 
 // One record of CSV text: the line it begins on (from 1) and its fields.
@@ -67,5 +78,15 @@ ReadTable ReadCsvShops(std::string_view utf8, OutputFormat format);
 // Feature object whose properties hold the columns of the carrier that its "carrier"
 // property names, each a string, and nothing else.
 ReadTable ReadGeoJsonShops(std::string_view bytes);
+
+// A GeoPackage that Corvane wrote (run/geopackage_file.h), opened read-only in memory:
+// SQLite's application ID is 'GPKG', gpkg_contents lists the table "shops" as features,
+// and that table's columns are "fid" (its key), "geom", one TEXT column per column of
+// one carrier, named as its header, and the TEXT column "carrier", which names that
+// carrier's key in every row. The shops come in the order of fid, each value the text
+// of its column; a value that is no text (NULL, bytes) or not UTF-8 is refused, since
+// Corvane writes text in every column, "" for an empty field. A database that a GIS
+// program left in WAL mode is read as its file holds it.
+ReadTable ReadGeoPackageShops(std::string_view bytes);
 
 }  // namespace corvane::compare

@@ -100,6 +100,7 @@ TEST(CompareReports, TheCsvReportIsEncodedAsTheNewerFileIs) {
   EXPECT_EQ(CsvReport(AllKinds(), OutputFormat::Csv), Sj(lines));
   EXPECT_EQ(CsvReport(AllKinds(), OutputFormat::CsvUtf8), "\xEF\xBB\xBF" + lines);
   EXPECT_EQ(CsvReport(AllKinds(), OutputFormat::GeoJson), "\xEF\xBB\xBF" + lines);
+  EXPECT_EQ(CsvReport(AllKinds(), OutputFormat::GeoPackage), "\xEF\xBB\xBF" + lines);
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+// corvane-cli compare on files made here: a GeoPackage as its writer makes it against
+// the CSV file of the same shops, and the one line of trouble for a workbook and for a
+// GeoPackage that Corvane did not write.
+#include "cli/cli_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+
+#include "carriers/carriers.h"
+#include "run/csv_file.h"
+#include "run/geopackage_file.h"
+#include "support/test_support.h"
+
+namespace corvane::cli {
+namespace {
+
+using corvane::testing::Sj;
+using corvane::testing::TempDir;
+using corvane::testing::WriteBytes;
+
+struct Compared {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+Compared Compare(const std::vector<std::string>& arguments) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = RunCompare(arguments, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// Two au shops in UTF-8, the second without a map point.
+std::vector<ShopFields> AuShops() {
+  const auto columns = FindCarrier("au")->collector.columns;
+  std::vector<ShopFields> shops(2, ShopFields(columns.size()));
+  shops[0][0] = "1300001";
+  shops[0][1] = "auショップ新宿";
+  shops[1][0] = "1300002";
+  shops[1][1] = "auショップ \"渋谷\"";
+  return shops;
+}
+
+void WriteAuGeoPackage(const std::filesystem::path& file, const std::vector<ShopFields>& shops) {
+  std::size_t given = 0;
+  std::string error;
+  ASSERT_TRUE(WriteGeoPackage(
+      file, FindCarrier("au")->collector, "au",
+      [&]() -> std::optional<ShopFields> {
+        if (given == shops.size()) return std::nullopt;
+        return shops[given++];
+      },
+      error))
+      << error;
+}
+
+// The Shift-JIS CSV file of the same shops.
+void WriteAuCsv(const std::filesystem::path& file, const std::vector<ShopFields>& shops) {
+  std::string bytes = HeaderLine(FindCarrier("au")->collector.columns) + "\r\n";
+  for (const ShopFields& shop : shops) {
+    Row row;
+    for (const std::string& field : shop) row.push_back(Sj(field));
+    bytes += FormatRow(row);
+  }
+  WriteBytes(file, bytes);
+}
+
+TEST(CompareCommand, AGeoPackageIsComparedWithTheOtherFormats) {
+  TempDir folder;
+  std::vector<ShopFields> shops = AuShops();
+  WriteAuCsv(folder / "old.csv", shops);
+  WriteAuGeoPackage(folder / "same.gpkg", shops);
+  shops[1][1] = "auショップ渋谷";
+  WriteAuGeoPackage(folder / "new.gpkg", shops);
+  const std::string old = (folder / "old.csv").string();
+
+  const Compared same = Compare({old, (folder / "same.gpkg").string()});
+  EXPECT_EQ(same.status, kCompareSame) << same.err;
+  EXPECT_EQ(same.out, "0 added, 0 removed, 0 changed, 2 unchanged\n");
+
+  const Compared changed = Compare({(folder / "new.gpkg").string(), old});
+  EXPECT_EQ(changed.status, kCompareDifferent) << changed.err;
+  EXPECT_NE(changed.out.find("ショップ名: \"auショップ渋谷\" → \"auショップ \\\"渋谷\\\"\""),
+            std::string::npos)
+      << changed.out;
+  EXPECT_TRUE(changed.out.ends_with("0 added, 0 removed, 1 changed, 1 unchanged\n")) << changed.out;
+}
+
+TEST(CompareCommand, AWorkbookOrAnotherDatabaseIsTroubleOnOneLine) {
+  TempDir folder;
+  WriteAuCsv(folder / "shops.csv", AuShops());
+  WriteBytes(folder / "shops.xlsx", std::string("PK\x03\x04\x14\x00\x06\x00", 8));
+  WriteBytes(folder / "other.gpkg", std::string("SQLite format 3\0", 16));
+  const std::string csv = (folder / "shops.csv").string();
+  const std::string workbook = (folder / "shops.xlsx").string();
+  const std::string other = (folder / "other.gpkg").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{workbook, csv},
+       workbook + ": compare does not read workbooks: compare the CSV, GeoJSON or GeoPackage "
+                  "of the same run"},
+      {{csv, workbook},
+       workbook + ": compare does not read workbooks: compare the CSV, GeoJSON or GeoPackage "
+                  "of the same run"},
+      {{csv, other},
+       other + " is not a shop file written by Corvane: it is not a readable SQLite database "
+               "(file is not a database)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Compared result = Compare(c.arguments);
+    EXPECT_EQ(result.status, kCompareTrouble);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "corvane-cli: " + c.error + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace corvane::cli
