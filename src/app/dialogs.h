@@ -34,7 +34,8 @@ class UserDialogs {
   // Shows a modal message box; the answer is wxID_OK, wxID_YES or wxID_NO.
   virtual int ShowMessage(const wxString& text, const wxString& caption, long style) = 0;
   // Asks where to save the shops and in which format, offering `defaultName` and
-  // `format` among the file types; nothing when cancelled.
+  // `format` among the file types; nothing when cancelled. Where the system lets it,
+  // the name shown takes the extension of each file type the user picks.
   virtual std::optional<SaveChoice> AskSaveFile(const wxString& defaultName,
                                                 OutputFormat format) = 0;
   // Opens the file with the program the desktop associates with it.

@@ -297,8 +297,9 @@ std::optional<UnfinishedRun> MainWindow::AskToContinue(const RunRequest& request
 }
 
 // The save dialog, offering the carrier's name + "情報" and the extension of the format
-// chosen last; the name chosen gets the extension of the format chosen unless it already
-// ends in it.
+// chosen last; the file is saved under the name chosen with the extension of the format
+// chosen alone (WithExtension): "auショップ情報.csv" saved as GeoJSON is
+// "auショップ情報.geojson".
 std::optional<std::filesystem::path> MainWindow::AskOutputFile() {
   const std::string_view shopName = SelectedCarrier().collector.shopName;
   const std::string_view extension = InfoOf(outputFormat_).extension;

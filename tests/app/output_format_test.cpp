@@ -65,13 +65,17 @@ TEST_F(OutputFormatWindow, TheFormatChosenIsWrittenAndOfferedAgainInTheNextWindo
   WriteIni(settings.Path(), "", service.BaseUrl());
   OpenWindow();
 
+  // The name offered kept, only the type changed: the file is saved with the type's
+  // extension in place of the one offered.
   dialogs->saveFormat = OutputFormat::GeoJson;
-  StartRun("au", {13}, files / "shops");
+  StartRun("au", {13}, files / "auショップ情報.csv");
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(dialogs->offeredFormats, std::vector{OutputFormat::Csv});
   EXPECT_EQ(dialogs->offeredNames.back(), U("auショップ情報.csv"));
-  EXPECT_EQ(window->OutputFile(), files / "shops.geojson");
-  const auto document = nlohmann::json::parse(ReadBytes(files / "shops.geojson"), nullptr, false);
+  EXPECT_EQ(window->OutputFile(), files / "auショップ情報.geojson");
+  EXPECT_FALSE(std::filesystem::exists(files / "auショップ情報.csv.geojson"));
+  const auto document =
+      nlohmann::json::parse(ReadBytes(files / "auショップ情報.geojson"), nullptr, false);
   ASSERT_FALSE(document.is_discarded());
   ASSERT_EQ(document.at("features").size(), 2u);
   EXPECT_EQ(document.at("features")[1].at("properties").at("ショップID"), "1300002");

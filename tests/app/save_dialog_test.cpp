@@ -1,8 +1,12 @@
 // The real save dialog, as the window opens it under Xvfb: what GTK shows, read while it
 // is on the screen, before it is cancelled as a user would.
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -13,6 +17,7 @@
 #include <wx/tokenzr.h>
 
 #include "app_test_support.h"
+#include "common/file_path.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -29,11 +34,19 @@ struct ShownFileDialog {
   bool overTheWindow = false;          // kept above the window that opened it
 };
 
-// Catches the dialogs shown modally while registered: a file dialog is read once GTK has
-// put it on the screen, and then cancelled; any other dialog is answered Cancel unseen.
+// What the user does in a file dialog once it is on the screen, before it is read: true
+// to save the file it then shows, false to cancel it.
+using FileDialogAnswer = std::function<bool(GtkFileChooser*)>;
+
+// Catches the dialogs shown modally while registered: a file dialog is answered once GTK
+// has put it on the screen, read, and then cancelled or saved (without an answer it is
+// cancelled); any other dialog is answered Cancel unseen.
 class DialogCatcher : public wxModalDialogHook, private wxTimer {
  public:
-  explicit DialogCatcher(const wxWindow* owner) : owner_(owner) { Register(); }
+  explicit DialogCatcher(const wxWindow* owner, FileDialogAnswer answer = nullptr)
+      : owner_(owner), answer_(std::move(answer)) {
+    Register();
+  }
 
   std::optional<ShownFileDialog> fileDialog;
   std::vector<wxString> otherDialogs;  // their titles
@@ -52,13 +65,33 @@ class DialogCatcher : public wxModalDialogHook, private wxTimer {
   void Exit(wxDialog*) override { Stop(); }
 
  private:
-  // Ends the dialog in any case, so that the test goes on also when it never appears.
+  // Ends the dialog in any case, so that the test goes on also when it never appears or
+  // GTK never takes up the save.
   void Notify() override {
     if (!shown_->IsModal()) return;  // its event loop is not running yet
+    if (saving_) {
+      // GTK checks the folder before it answers the dialog's owner.
+      if (std::chrono::steady_clock::now() < deadline_) return;
+      Stop();
+      shown_->EndModal(wxID_CANCEL);
+      return;
+    }
     const bool onScreen = gtk_widget_get_mapped(shown_->GetHandle());
     if (!onScreen && std::chrono::steady_clock::now() < deadline_) return;
+    if (!onScreen) {
+      Stop();
+      shown_->EndModal(wxID_CANCEL);
+      return;
+    }
+    const bool save = answer_ && answer_(GTK_FILE_CHOOSER(shown_->GetHandle()));
+    fileDialog = Read(shown_);
+    if (save) {
+      saving_ = true;
+      deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      gtk_dialog_response(GTK_DIALOG(shown_->GetHandle()), GTK_RESPONSE_ACCEPT);
+      return;
+    }
     Stop();
-    if (onScreen) fileDialog = Read(shown_);
     shown_->EndModal(wxID_CANCEL);
   }
 
@@ -88,9 +121,34 @@ class DialogCatcher : public wxModalDialogHook, private wxTimer {
   }
 
   const wxWindow* owner_;
+  FileDialogAnswer answer_;
+  bool saving_ = false;
   wxFileDialog* shown_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
 };
+
+// The name a file chooser shows for the file to save.
+std::string ShownName(GtkFileChooser* chooser) {
+  gchar* name = gtk_file_chooser_get_current_name(chooser);
+  if (name == nullptr) return {};
+  std::string shown = name;
+  g_free(name);
+  return shown;
+}
+
+// Picks a file type as the user does from the dialog's list, which names the formats in
+// their order.
+void PickFileType(GtkFileChooser* chooser, OutputFormat format) {
+  const auto formats = OutputFormats();
+  const auto index = std::find_if(formats.begin(), formats.end(), [format](const auto& info) {
+                       return info.format == format;
+                     }) - formats.begin();
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  if (auto* filter = static_cast<GtkFileFilter*>(g_slist_nth_data(filters, index))) {
+    gtk_file_chooser_set_filter(chooser, filter);
+  }
+  g_slist_free(filters);
+}
 
 class SaveDialog : public WindowTest {
  protected:
@@ -135,6 +193,55 @@ TEST_F(SaveDialog, StartOpensTheRealSaveDialogAndCancellingItStartsNothing) {
   EXPECT_EQ(window->CurrentRun(), nullptr);
   EXPECT_TRUE(StartButton()->IsEnabled());
   EXPECT_FALSE(CancelButton()->IsEnabled());
+}
+
+// The name shown follows the file type the user picks, from any type to any other, and
+// the file is saved under the name shown: the offered "auショップ情報.csv" saved as
+// GeoJSON is "auショップ情報.geojson", never "auショップ情報.csv.geojson".
+TEST_F(SaveDialog, TheNameShownAndSavedTakesTheExtensionOfTheFileTypePicked) {
+  FakeAuService service({"1300001"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindowWithRealDialogs();
+  CarrierButton("au")->SetValue(true);
+  ClickItem(PrefectureList(), 12);
+
+  const struct {
+    OutputFormat picked;
+    const char* shown;
+  } picks[] = {
+      {OutputFormat::GeoJson, "auショップ情報.geojson"},
+      {OutputFormat::Workbook, "auショップ情報.xlsx"},
+      {OutputFormat::GeoPackage, "auショップ情報.gpkg"},
+      {OutputFormat::CsvUtf8, "auショップ情報.csv"},
+      {OutputFormat::Csv, "auショップ情報.csv"},
+      {OutputFormat::GeoPackage, "auショップ情報.gpkg"},
+      {OutputFormat::GeoJson, "auショップ情報.geojson"},
+  };
+  std::string offered;
+  std::vector<std::string> shown;
+  const std::string folder = Utf8FromPath(files.Path());
+  DialogCatcher catcher(window, [&](GtkFileChooser* chooser) {
+    offered = ShownName(chooser);
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    for (const auto& pick : picks) {
+      PickFileType(chooser, pick.picked);
+      shown.push_back(ShownName(chooser));
+    }
+    return true;
+  });
+  Click(StartButton());
+  ASSERT_TRUE(catcher.fileDialog) << "no file dialog appeared on the screen";
+  EXPECT_EQ(offered, "auショップ情報.csv");
+  ASSERT_EQ(shown.size(), std::size(picks));
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i], picks[i].shown) << "pick " << i + 1;
+  }
+  EXPECT_EQ(catcher.fileDialog->chosenFileType, U("GeoJSONファイル (*.geojson)").utf8_string());
+
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(window->OutputFile(), files / "auショップ情報.geojson");
+  EXPECT_TRUE(std::filesystem::exists(files / "auショップ情報.geojson"));
+  EXPECT_FALSE(std::filesystem::exists(files / "auショップ情報.csv.geojson"));
 }
 
 }  // namespace
