@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "common/file_path.h"
+#include "support/shops_carrier.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -31,12 +32,7 @@ const Collector kCollector{.shopName = "テストショップ",
                            .nameColumn = kName,
                            .position = MapPosition{kLatitude, kLongitude}};
 
-NextShop Shops(std::vector<ShopFields> shops) {
-  return [shops = std::move(shops), next = std::size_t{0}]() mutable -> std::optional<ShopFields> {
-    if (next == shops.size()) return std::nullopt;
-    return shops[next++];
-  };
-}
+NextShop Shops(std::vector<ShopFields> shops) { return testing::ShopsGiven(std::move(shops)); }
 
 // A value as the tests compare it: NULL, an integer, a real, text or a blob in hex.
 std::string ValueText(sqlite3_stmt* statement, int column) {

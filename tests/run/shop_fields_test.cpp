@@ -2,24 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
-#include <nlohmann/json.hpp>
-
-#include "run/shop_file.h"
+#include <string>
 
 namespace corvane {
 namespace {
-
-enum ColumnIndex : std::size_t { kId, kName, kLatitude, kLongitude, kColumnCount };
-constexpr std::array<Column, kColumnCount> kColumns{{{"ID"}, {"名前"}, {"緯度"}, {"経度"}}};
-const Collector kCollector{.shopName = "テストショップ",
-                           .defaultBaseUrl = "http://127.0.0.1:9",
-                           .columns = kColumns,
-                           .listShops = nullptr,
-                           .idColumn = kId,
-                           .nameColumn = kName,
-                           .position = MapPosition{kLatitude, kLongitude}};
 
 TEST(FieldText, MalformedUtf8BecomesReplacementCharactersAndZeroBytesGo) {
   const struct {

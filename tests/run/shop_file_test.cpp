@@ -6,6 +6,7 @@
 
 #include "common/file_path.h"
 #include "common/text.h"
+#include "support/shops_carrier.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -13,19 +14,8 @@ namespace {
 
 using testing::Sj;
 
-enum ColumnIndex : std::size_t { kId, kName, kLatitude, kLongitude, kColumnCount };
-constexpr std::array<Column, kColumnCount> kColumns{{{"ID"}, {"名前"}, {"緯度"}, {"経度"}}};
-const Collector kCollector{.shopName = "テストショップ",
-                           .defaultBaseUrl = "http://127.0.0.1:9",
-                           .columns = kColumns,
-                           .listShops = nullptr,
-                           .idColumn = kId,
-                           .nameColumn = kName,
-                           .position = MapPosition{kLatitude, kLongitude}};
-const Collector kWithoutPosition{.shopName = "テストショップ",
-                                 .defaultBaseUrl = "http://127.0.0.1:9",
-                                 .columns = kColumns,
-                                 .listShops = nullptr};
+const Collector& kCollector = testing::kShopsCarrier;
+const Collector& kWithoutPosition = testing::kShopsCarrierWithoutPosition;
 
 // A name ends in the format's extension alone: one that ends in it stays, another
 // format's gives way to it, and any other ending stays before it.

@@ -9,6 +9,7 @@
 #include <array>
 
 #include "common/file_path.h"
+#include "support/shops_carrier.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -18,23 +19,9 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
-enum ColumnIndex : std::size_t { kId, kName, kLatitude, kLongitude, kColumnCount };
-constexpr std::array<Column, kColumnCount> kColumns{{{"ID"}, {"名前"}, {"緯度"}, {"経度"}}};
-const Collector kCollector{.shopName = "テストショップ",
-                           .defaultBaseUrl = "http://127.0.0.1:9",
-                           .columns = kColumns,
-                           .listShops = nullptr,
-                           .idColumn = kId,
-                           .nameColumn = kName,
-                           .position = MapPosition{kLatitude, kLongitude}};
+const Collector& kCollector = testing::kShopsCarrier;
 
-// The shops given one after the other, then nothing.
-NextShop Shops(std::vector<ShopFields> shops) {
-  return [shops = std::move(shops), next = std::size_t{0}]() mutable -> std::optional<ShopFields> {
-    if (next == shops.size()) return std::nullopt;
-    return shops[next++];
-  };
-}
+NextShop Shops(std::vector<ShopFields> shops) { return testing::ShopsGiven(std::move(shops)); }
 
 const std::vector<ShopFields> kTwoShops = {{"0100001", "札幌店", "43.0686", "141.3508"},
                                            {"0100002", "=1+1", "", ""}};
