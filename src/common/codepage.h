@@ -58,6 +58,25 @@ inline std::optional<char32_t> NextUtf8CodePoint(std::string_view utf8, std::siz
   return codePoint;
 }
 
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate half).
+inline void AppendUtf8(char32_t codePoint, std::string& out) {
+  if (codePoint < 0x80) {
+    out += static_cast<char>(codePoint);
+  } else if (codePoint < 0x800) {
+    out += static_cast<char>(0xC0 | codePoint >> 6);
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    out += static_cast<char>(0xE0 | codePoint >> 12);
+    out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | codePoint >> 18);
+    out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  }
+}
+
 // Whether `bytes` are well-formed UTF-8 throughout (see NextUtf8CodePoint).
 bool IsUtf8(std::string_view bytes);
 

@@ -40,24 +40,6 @@ std::optional<std::uint16_t> EscapeAt(std::string_view utf8, std::size_t pos) {
 bool IsHighSurrogate(std::uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-void AppendUtf8(char32_t codePoint, std::string& out) {
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | codePoint >> 6);
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    out += static_cast<char>(0xE0 | codePoint >> 12);
-    out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | codePoint >> 18);
-    out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
-}
-
 // A character's two-byte code page 932 form as a number; the one-byte forms as they are.
 std::uint16_t FormCode(std::string_view form) {
   const auto byte = [&form](std::size_t at) { return static_cast<unsigned char>(form[at]); };
@@ -101,7 +83,7 @@ SentText::Line SentText::Aligned(std::string_view utf8) {
       if (halfWidth.size() == 1) character.halfWidth = halfWidth[0];
     }
     character.sentStart = static_cast<std::uint32_t>(line.sent.size());
-    AppendUtf8(codePoint, line.sent);
+    codepage::AppendUtf8(codePoint, line.sent);
     character.sentSize = static_cast<std::uint8_t>(line.sent.size() - character.sentStart);
     line.form += form;
     line.characters.push_back(character);
