@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 
@@ -116,6 +117,18 @@ bool SyncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 // Cuts the file to nothing and writes on from its beginning.
 bool Empty(std::FILE* file) {
   return _chsize_s(_fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+// Reads at `offset` without moving where the writing goes on.
+std::size_t ReadAt(std::FILE* file, std::uintmax_t offset, char* buffer, std::size_t size) {
+  const long long writing = _ftelli64(file);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD read = 0;
+  if (!ReadFile(HandleOf(file), buffer, static_cast<DWORD>(size), &read, &at)) read = 0;
+  _fseeki64(file, writing, SEEK_SET);
+  return read;
 }
 
 // Renames the open file through its own handle, which no other can open meanwhile.
@@ -234,6 +247,12 @@ bool SyncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
 // Cuts the file to nothing and writes on from its beginning.
 bool Empty(std::FILE* file) {
   return ::ftruncate(::fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+// Reads at `offset` without moving where the writing goes on.
+std::size_t ReadAt(std::FILE* file, std::uintmax_t offset, char* buffer, std::size_t size) {
+  const ssize_t read = ::pread(::fileno(file), buffer, size, static_cast<off_t>(offset));
+  return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 
 // Renames the part file while its lock is held, so no other run takes the name over
@@ -393,6 +412,13 @@ bool CsvFile::WriteRaw(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) NoteFailure();
   length_ += bytes.size();
   return !failed_;
+}
+
+std::string CsvFile::Read(std::uintmax_t offset, std::size_t size) {
+  if (file_ == nullptr || failed_ || offset >= length_) return {};
+  std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, length_ - offset)), '\0');
+  bytes.resize(ReadAt(file_, offset, bytes.data(), bytes.size()));
+  return bytes;
 }
 
 bool CsvFile::ReplaceWith(const std::filesystem::path& built, bool usable) {

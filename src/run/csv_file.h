@@ -79,6 +79,10 @@ class CsvFile {
   // is (KeptName); when anything written did not reach the disk, or even that fails, the
   // part file is removed.
   CommitResult Commit();
+  // Up to `size` bytes of what was written, from `offset` on, read through the part
+  // file's own handle (while it is held no other may open it on Windows); fewer at its
+  // end, none after it or on a failure. Meant for after a Checkpoint.
+  std::string Read(std::uintmax_t offset, std::size_t size);
   // Puts the bytes of the file `built` in the place of everything written so far, and
   // removes it; false, as after any failed write, when `usable` is false or they cannot
   // all be copied.

@@ -1,10 +1,8 @@
 #include "run/shop_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
 #include <random>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -122,38 +120,48 @@ CommitResult ShopFile::Commit() {
 }
 
 // Builds the workbook or the GeoPackage from the shops the part file holds, beside it,
-// and puts it in the place of the shops.
+// and puts it in the place of the shops. Shops that cannot be read back, or a file that
+// cannot be built, fail the commit.
 bool ShopFile::Build() {
   const std::filesystem::path part = file_.PartPath();
-  std::ifstream partShops;
-  std::istringstream shopsInMemory;
-  std::istream* shops = &shopsInMemory;
-  if (part.empty()) {
-    shopsInMemory.str(std::move(shopsInMemory_));
-  } else {
-    if (!file_.Checkpoint()) return false;
-    partShops.open(part, std::ios::binary);
-    shops = &partShops;
-  }
+  std::filesystem::path built = part.empty() ? TemporaryFile() : part;
+  built += ".build";
+  if (!part.empty() && !file_.Checkpoint()) return file_.ReplaceWith(built, false);
+
+  // The shops come in pieces from where they are, and go out a line at a time.
+  const auto piece = [&](std::uintmax_t offset) {
+    constexpr std::size_t kPieceSize = 1 << 16;
+    if (!part.empty()) return file_.Read(offset, kPieceSize);
+    return offset < shopsInMemory_.size() ? shopsInMemory_.substr(offset, kPieceSize)
+                                          : std::string();
+  };
+  std::uintmax_t offset = 0;
+  std::string pending;
   bool shopsWhole = true;
-  const auto nextShop = [&]() -> std::optional<std::vector<std::string>> {
-    std::string line;
-    if (!std::getline(*shops, line)) return std::nullopt;
-    const nlohmann::json fields = nlohmann::json::parse(line, nullptr, false);
-    if (!fields.is_array()) {
+  const auto nextShop = [&]() -> std::optional<ShopFields> {
+    std::size_t lineEnd = pending.find('\n');
+    while (lineEnd == std::string::npos) {
+      const std::string more = piece(offset);
+      if (more.empty()) return std::nullopt;  // a part file ends with its last line's end
+      offset += more.size();
+      pending += more;
+      lineEnd = pending.find('\n');
+    }
+    const nlohmann::json fields =
+        nlohmann::json::parse(std::string_view(pending).substr(0, lineEnd), nullptr, false);
+    pending.erase(0, lineEnd + 1);
+    if (!fields.is_array() ||
+        !std::all_of(fields.begin(), fields.end(), [](const auto& f) { return f.is_string(); })) {
       shopsWhole = false;
       return std::nullopt;
     }
-    return fields.get<std::vector<std::string>>();
+    return fields.get<ShopFields>();
   };
-  std::filesystem::path built = part.empty() ? TemporaryFile() : part;
-  built += ".build";
   std::string error;
   const bool written =
       format_.format == OutputFormat::Workbook
           ? WriteWorkbook(built, *format_.collector, nextShop, error)
           : WriteGeoPackage(built, *format_.collector, format_.carrierKey, nextShop, error);
-  partShops.close();
   return file_.ReplaceWith(built, written && shopsWhole);
 }
 
