@@ -21,15 +21,6 @@ namespace {
 
 using Records = std::vector<std::vector<std::string>>;
 
-// The longitude and latitude of "POINT (139.6917 35.689512)".
-std::pair<double, double> PointOf(const std::string& wkt) {
-  std::istringstream numbers(wkt.substr(wkt.find('(') + 1));
-  double longitude = NAN;
-  double latitude = NAN;
-  numbers >> longitude >> latitude;
-  return {longitude, latitude};
-}
-
 TEST(OutputFiles, EveryFormatOfEveryCarrierIsReadRightByReadersNotOurs) {
   SampleService service;
   const int shops = 2 * kShopsPerPrefecture;
@@ -84,7 +75,7 @@ TEST(OutputFiles, EveryFormatOfEveryCarrierIsReadRightByReadersNotOurs) {
         EXPECT_EQ(feature.fields.at(names[column]), record[column]) << names[column];
       }
       EXPECT_EQ(feature.fields.at("carrier"), carrier.key);
-      const auto [longitude, latitude] = PointOf(feature.geometry);
+      const auto [longitude, latitude] = testing::PointOf(feature.geometry);
       EXPECT_NEAR(longitude, std::stod(record[collector.position->longitude]), 1e-9)
           << feature.geometry;
       EXPECT_NEAR(latitude, std::stod(record[collector.position->latitude]), 1e-9)

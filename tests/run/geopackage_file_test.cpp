@@ -17,6 +17,8 @@
 namespace corvane {
 namespace {
 
+using testing::FilesIn;
+
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -94,15 +96,6 @@ class Reader {
 };
 
 using Rows = std::vector<std::vector<std::string>>;
-
-std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(Utf8FromPath(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The header SQLite writes at the start of every database.
 constexpr std::string_view kSqliteHeader = "SQLite format 3";

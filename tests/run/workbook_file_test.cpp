@@ -16,6 +16,7 @@ namespace corvane {
 namespace {
 
 using testing::ReadBytes;
+using testing::FilesIn;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -25,16 +26,6 @@ NextShop Shops(std::vector<ShopFields> shops) { return testing::ShopsGiven(std::
 
 const std::vector<ShopFields> kTwoShops = {{"0100001", "札幌店", "43.0686", "141.3508"},
                                            {"0100002", "=1+1", "", ""}};
-
-// Every file in a folder, by name.
-std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(Utf8FromPath(entry.path().filename()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string Repeat(std::string_view text, int times) {
   std::string repeated;

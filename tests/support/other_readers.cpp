@@ -1,9 +1,10 @@
 #include "support/other_readers.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <regex>
-#include <chrono>
-#include <algorithm>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -308,6 +309,14 @@ bool SameContent(const std::filesystem::path& file, const std::filesystem::path&
                  "python3-openpyxl");
   difference = finished.err;
   return finished.status == 0;
+}
+
+std::pair<double, double> PointOf(const std::string& wkt) {
+  std::istringstream numbers(wkt.substr(wkt.find('(') + 1));
+  double longitude = NAN;
+  double latitude = NAN;
+  numbers >> longitude >> latitude;
+  return {longitude, latitude};
 }
 
 }  // namespace corvane::testing

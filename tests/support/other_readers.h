@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,9 @@ struct OgrLayer {
   std::string output;        // everything it printed, for failure messages
 };
 OgrLayer ReadWithOgrInfo(const std::filesystem::path& file);
+
+// The longitude and latitude of an OgrFeature's "POINT (139.6917 35.689512)".
+std::pair<double, double> PointOf(const std::string& wkt);
 
 // The records of a CSV file as Python's csv module reads them from the file opened with
 // `encoding` ("utf-8-sig", "cp932"); nothing, and the reason in `error`, when Python

@@ -1,10 +1,13 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+
+#include "common/file_path.h"
 
 namespace corvane::testing {
 
@@ -64,6 +67,15 @@ void ScopedEnvironment::Set(const std::string& name, const char* value) {
 
 ScopedEnvironment::~ScopedEnvironment() {
   for (const auto& [name, value] : saved_) Set(name, value ? value->c_str() : nullptr);
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(Utf8FromPath(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace corvane::testing

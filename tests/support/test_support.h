@@ -51,6 +51,8 @@ class TempDir {
 
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
+// The names of the files in a folder, in order.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder);
 
 // Sets environment variables for one scope and puts the old values back; a null value
 // removes the variable.

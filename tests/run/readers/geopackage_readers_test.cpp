@@ -24,15 +24,6 @@ std::vector<std::string> FieldNames(const Collector& collector) {
   return names;
 }
 
-// The longitude and latitude of "POINT (139.6917 35.689512)".
-std::pair<double, double> PointOf(const std::string& wkt) {
-  std::istringstream numbers(wkt.substr(wkt.find('(') + 1));
-  double longitude = NAN;
-  double latitude = NAN;
-  numbers >> longitude >> latitude;
-  return {longitude, latitude};
-}
-
 // A valid GeoPackage whose one layer is "shops", points in EPSG:4326, its fields
 // the columns' and "carrier", every one a String.
 void ExpectShopLayer(const std::filesystem::path& file, const Collector& collector,
@@ -85,7 +76,7 @@ TEST(GeoPackageReadBack, EveryCarriersShopsAreAPointLayerOfTextFields) {
       const auto point = MapPointOf(collector, shops[shop]);
       ASSERT_EQ(!feature.geometry.empty(), point.has_value()) << feature.geometry;
       if (point) {
-        const auto [longitude, latitude] = PointOf(feature.geometry);
+        const auto [longitude, latitude] = testing::PointOf(feature.geometry);
         EXPECT_NEAR(longitude, point->longitude, 1e-9) << feature.geometry;
         EXPECT_NEAR(latitude, point->latitude, 1e-9) << feature.geometry;
       }
