@@ -31,12 +31,18 @@ std::vector<int> TickedPrefectures(const std::array<bool, kPrefectureCount>& tic
   return codes;
 }
 
-std::optional<UnfinishedRun> UnfinishedRunBeside(const RunRequest& request, std::string& why) {
+std::optional<UnfinishedRun> UnfinishedRecordBeside(const RunRequest& request) {
   const std::filesystem::path target = ResolvedTarget(request.outputFile);
-  const auto unfinished = LoadUnfinishedRun(UnfinishedRunFile(target));
+  auto unfinished = LoadUnfinishedRun(UnfinishedRunFile(target));
   std::error_code error;
   const auto partLength = std::filesystem::file_size(CsvFile::PartFile(target), error);
-  if (!unfinished || error || partLength < unfinished->bytes) {
+  if (!unfinished || error || partLength < unfinished->bytes) return std::nullopt;
+  return unfinished;
+}
+
+std::optional<UnfinishedRun> UnfinishedRunBeside(const RunRequest& request, std::string& why) {
+  const auto unfinished = UnfinishedRecordBeside(request);
+  if (!unfinished) {
     why = "there is no unfinished run of " + Utf8FromPath(request.outputFile) + " to continue";
     return std::nullopt;
   }
@@ -133,10 +139,11 @@ void CollectionRun::CollectPrefectures() {
     return;
   }
   synchronize_([this, count] { observer_.RunStarted(count); });
+  timeLeft_.emplace(prefectures, unfinished_.prefecturesDone, TimeLeftEstimate::Clock::now());
   bool wholeSoFar = true;
   for (int position = unfinished_.prefecturesDone + 1; position <= count; ++position) {
     synchronize_([this, position, count] { observer_.PrefectureStarted(position, count); });
-    wholeSoFar = CollectPrefecture(prefectures[position - 1]) && wholeSoFar;
+    wholeSoFar = CollectPrefecture(position) && wholeSoFar;
     if (wholeSoFar) NoteWholePrefectures(position);
     if (stopped_) break;
   }
@@ -187,16 +194,20 @@ void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
 // the carrier states. A shop that a stop kept from being read in full is not written.
 // True when the prefecture was read whole: its list pages arrived and every shop they
 // gave was written, also where a shop's own page failed.
-bool CollectionRun::CollectPrefecture(int prefecture) {
-  ShopProgress progress{request_.collector->shopName, prefecture, 0, 0};
+bool CollectionRun::CollectPrefecture(int position) {
+  const int prefecture = unfinished_.prefectures[position - 1];
+  ShopProgress progress;
+  progress.carrier = request_.collector->shopName;
+  progress.prefecture = prefecture;
   sentText_.Forget();
   const int failedBeforeList = outcome_.pagesFailed;
   const std::unique_ptr<ShopListing> shops =
       request_.collector->listShops(request_.baseUrl, prefecture, *this);
   bool listFailed = outcome_.pagesFailed > failedBeforeList;
   progress.shopsTotal = shops->StatedCount();
+  timeLeft_->PrefectureListed(position, progress.shopsTotal);
   if (progress.shopsTotal < 1 || stopped_) {
-    Report(progress);
+    Report(progress, position);
     return !listFailed && !stopped_;
   }
   Row row = freshRow_;
@@ -213,8 +224,9 @@ bool CollectionRun::CollectPrefecture(int prefecture) {
       break;
     }
     WriteRow(row);
+    timeLeft_->ShopRead();
     ++progress.shopsDone;
-    Report(progress);
+    Report(progress, position);
     row = freshRow_;
   }
   outcome_.answersIncomplete += shops->ShopsWithoutEnd();
@@ -223,7 +235,13 @@ bool CollectionRun::CollectPrefecture(int prefecture) {
   return !listFailed && !fileNotWritten_ && (listEnded || progress.shopsDone == progress.shopsTotal);
 }
 
-void CollectionRun::Report(const ShopProgress& progress) {
+// Every report also tells how far the whole run has come.
+void CollectionRun::Report(ShopProgress& progress, int position) {
+  progress.run.prefecturesDone = position - 1;
+  progress.run.prefectureCount = static_cast<int>(unfinished_.prefectures.size());
+  progress.run.shopsWritten = outcome_.linesWritten;
+  progress.run.timeLeft =
+      timeLeft_->TimeLeft(position, progress.shopsDone, TimeLeftEstimate::Clock::now());
   synchronize_([this, &progress] { observer_.ShopsProgressed(progress); });
 }
 

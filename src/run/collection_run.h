@@ -22,6 +22,7 @@
 #include "run/run_observer.h"
 #include "run/sent_text.h"
 #include "run/shop_file.h"
+#include "run/time_left.h"
 #include "run/unfinished_run.h"
 
 namespace corvane {
@@ -45,6 +46,10 @@ struct RunRequest {
 
 // The codes of the ticked prefectures, in code order.
 std::vector<int> TickedPrefectures(const std::array<bool, kPrefectureCount>& ticked);
+
+// The record of an unfinished run beside the output file of `request`, with a part file
+// long enough for it, whatever run it was; nothing when there is none.
+std::optional<UnfinishedRun> UnfinishedRecordBeside(const RunRequest& request);
 
 // The unfinished run that a run of `request` would continue: the record beside its
 // output file, with a part file long enough for it. Nothing, with `why` set, when there
@@ -79,11 +84,11 @@ class CollectionRun : private PageSource {
  private:
   void CollectPrefectures();
   bool OpenFile();
-  bool CollectPrefecture(int prefecture);
+  bool CollectPrefecture(int position);
   void NoteWholePrefectures(int prefecturesDone);
   void FinishFile();
   RunEnd EndOfRun() const;
-  void Report(const ShopProgress& progress);
+  void Report(ShopProgress& progress, int position);
   void WriteRow(const Row& row);
   text::Page Fetch(const std::string& url, PageKind kind, Pause pause) override;
   DownloadResult DownloadWithRetries(const std::string& url);
@@ -113,6 +118,7 @@ class CollectionRun : private PageSource {
   // The lines of the prefecture's pages that code page 932 changes characters of.
   SentText sentText_;
   Row freshRow_;  // the columns' initial values, code page 932
+  std::optional<TimeLeftEstimate> timeLeft_;
   std::unique_ptr<Downloader> downloader_;
 
   std::atomic<bool> stopRequested_{false};

@@ -12,6 +12,10 @@ inline constexpr int kPrefectureCount = 47;
 // The name of the prefecture with code 1 to 47, in UTF-8.
 std::string_view PrefectureNameUtf8(int code);
 
+// The population of the prefecture with code 1 to 47, in thousands: how the shops of a
+// carrier are roughly spread over the country.
+int PrefecturePopulation(int code);
+
 // "%2.2d" of the code: "01" to "47".
 std::string PrefectureCode(int code);
 

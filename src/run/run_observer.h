@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,21 @@
 
 namespace corvane {
 
-// Where the run stands within the prefecture it is collecting.
+// How far the whole run has come.
+struct RunProgress {
+  int prefecturesDone = 0;  // a continued run's earlier ones included
+  int prefectureCount = 0;
+  long shopsWritten = 0;    // lines in the file, a continued run's earlier ones included
+  std::optional<std::chrono::seconds> timeLeft;  // none until the run's pace is known
+};
+
+// Where the run stands within the prefecture it is collecting, and in the whole run.
 struct ShopProgress {
   std::string_view carrier;  // the collector's shop name, e.g. "ドコモショップ" (UTF-8)
   int prefecture = 0;        // code 1 to 47
   int shopsDone = 0;
   int shopsTotal = 0;        // as the carrier states it
+  RunProgress run;
 };
 
 // A page that failed in a way that may pass, about to be tried again.

@@ -179,6 +179,33 @@ TEST(RunLoop, TheStatedCountBoundsTheShopsRead) {
   }
 }
 
+// Every report tells how far the whole run has come; the time left once a few pages
+// have set the pace, and none after the last shop.
+TEST(RunLoop, ReportsTellTheWholeRun) {
+  class WholeRunRecorder : public RunObserver {
+   public:
+    void ShopsProgressed(const ShopProgress& progress) override { reports.push_back(progress.run); }
+    std::vector<RunProgress> reports;
+  } recorder;
+  FakeService service({{"/list/01", "2\nA\nB\n"}, {"/list/13", "1\nC\n"}});
+  const testing::TempDir folder;
+  RunRequest request = TokyoRequest(service.BaseUrl(), folder);
+  request.ticked[0] = true;
+  request.pause = std::chrono::milliseconds(0);
+  CollectionRun run(request, recorder);
+  run.Run();
+
+  ASSERT_EQ(recorder.reports.size(), 3u);
+  const std::pair<int, long> expected[] = {{0, 1}, {0, 2}, {1, 3}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(recorder.reports[k].prefecturesDone, expected[k].first) << k;
+    EXPECT_EQ(recorder.reports[k].prefectureCount, 2) << k;
+    EXPECT_EQ(recorder.reports[k].shopsWritten, expected[k].second) << k;
+  }
+  EXPECT_FALSE(recorder.reports[0].timeLeft);
+  EXPECT_EQ(recorder.reports[2].timeLeft, std::chrono::seconds(0));
+}
+
 // The shop being read is written; then no page is fetched any more and the run ends.
 TEST(RunStop, EndsTheRunAfterTheCurrentShopWithACompleteFile) {
   FakeService service({{"/list/01", "3\nA\nB\nC\n"}, {"/shop/A", "a"}, {"/shop/B", "b"}});
@@ -407,10 +434,10 @@ TEST(RunEnd, AFailureInsideTheRunEndsItWithItsReason) {
 }
 
 TEST(RunProgress, StatusTextNamesCarrierPrefectureAndCounts) {
-  EXPECT_EQ(StatusText({"ドコモショップ", 13, 4, 25}), "ドコモショップ - 東京都 取得中 4件/25件");
-  EXPECT_EQ(StatusText({"auショップ", 31, 0, 0}), "auショップ - 鳥取県 取得中 0件/0件");
-  EXPECT_EQ(StatusText({"ドコモショップ", 0, 4, 25}), "ドコモショップ 取得中 4件/25件");
-  EXPECT_EQ(StatusText({"ドコモショップ", 48, 1, 2}), "ドコモショップ 取得中 1件/2件");
+  EXPECT_EQ(StatusText({"ドコモショップ", 13, 4, 25, {}}), "ドコモショップ - 東京都 取得中 4件/25件");
+  EXPECT_EQ(StatusText({"auショップ", 31, 0, 0, {}}), "auショップ - 鳥取県 取得中 0件/0件");
+  EXPECT_EQ(StatusText({"ドコモショップ", 0, 4, 25, {}}), "ドコモショップ 取得中 4件/25件");
+  EXPECT_EQ(StatusText({"ドコモショップ", 48, 1, 2, {}}), "ドコモショップ 取得中 1件/2件");
 }
 
 TEST(RunAnswers, APageArrivedWholeWhenItIsValidUtf8AndComplete) {
