@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <map>
@@ -114,9 +115,38 @@ bool ParsePrefectureList(const std::string& list, std::array<bool, kPrefectureCo
   return true;
 }
 
+bool ParseCarrierList(const std::string& list, std::vector<const Carrier*>& carriers,
+                      std::string& error) {
+  std::set<const Carrier*> named;
+  if (text::EqualsIgnoreCase(list, "all")) {
+    for (const Carrier& carrier : Carriers()) named.insert(&carrier);
+  }
+  std::istringstream entries(named.empty() ? list : std::string());
+  std::string entry;
+  while (std::getline(entries, entry, ',')) {
+    const Carrier* carrier = FindCarrier(text::TrimView(entry));
+    if (carrier == nullptr) {
+      error = "unknown carrier '" + entry + "' (" + CarrierKeyList() +
+              ", several joined by commas, or all)";
+      return false;
+    }
+    named.insert(carrier);
+  }
+  if (named.empty()) {
+    error = "--carrier names no carrier";
+    return false;
+  }
+  carriers.clear();
+  for (const Carrier& carrier : Carriers()) {
+    if (named.contains(&carrier)) carriers.push_back(&carrier);
+  }
+  return true;
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CliOptions options;
-  const Carrier* carrier = nullptr;
+  RunRequest request;  // what every carrier's run shares
+  std::vector<const Carrier*> carriers;
   std::map<const Carrier*, std::string> baseUrls;
   bool havePrefectures = false;
   std::optional<std::filesystem::path> output;
@@ -162,13 +192,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!base) return {std::nullopt, flag + " takes scheme://host[:port], not '" + value + "'"};
       baseUrls[urlCarrier] = *base;
     } else if (flag == "--carrier") {
-      carrier = FindCarrier(value);
-      if (carrier == nullptr) {
-        return {std::nullopt, "unknown carrier '" + value + "' (" + CarrierKeyList() + ")"};
-      }
+      std::string error;
+      if (!ParseCarrierList(value, carriers, error)) return {std::nullopt, error};
     } else if (flag == "--prefectures") {
       std::string error;
-      if (!ParsePrefectureList(value, options.request.ticked, error)) return {std::nullopt, error};
+      if (!ParsePrefectureList(value, request.ticked, error)) return {std::nullopt, error};
       havePrefectures = true;
     } else if (flag == "--output") {
       if (value.empty()) return {std::nullopt, "--output needs a file name"};
@@ -178,37 +206,46 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (!format) {
         return {std::nullopt, "unknown format '" + value + "' (" + KeyList(OutputFormats()) + ")"};
       }
-      options.request.format = *format;
+      request.format = *format;
     } else if (flag == "--pause-ms") {
       const auto milliseconds = ParseCount(value, 60'000);
       if (!milliseconds) return {std::nullopt, "--pause-ms takes a whole number from 0 to 60000"};
-      options.request.pause = std::chrono::milliseconds(*milliseconds);
+      request.pause = std::chrono::milliseconds(*milliseconds);
     } else if (flag == "--retries") {
       const auto retries = ParseCount(value, 10);
       if (!retries) return {std::nullopt, "--retries takes a whole number from 0 to 10"};
-      options.request.retries = static_cast<int>(*retries);
+      request.retries = static_cast<int>(*retries);
     } else if (flag == "--ca-file") {
-      options.request.download.caFile = PathFromUtf8(value);
+      request.download.caFile = PathFromUtf8(value);
     }
   }
 
-  if (carrier == nullptr) return {std::nullopt, "--carrier is required (see --help)"};
+  if (carriers.empty()) return {std::nullopt, "--carrier is required (see --help)"};
   // A base address for a carrier that is not run would be passed over without a word
   // while the run goes to the real site of the carrier it runs.
   for (const auto& [urlCarrier, base] : baseUrls) {
-    if (urlCarrier == carrier) continue;
+    if (std::find(carriers.begin(), carriers.end(), urlCarrier) != carriers.end()) continue;
+    std::string run;
+    for (const Carrier* carrier : carriers) run += (run.empty() ? "" : ",") + std::string(carrier->key);
     return {std::nullopt, BaseUrlFlag(*urlCarrier) + " is for --carrier " +
-                              std::string(urlCarrier->key) + ", but this run is --carrier " +
-                              std::string(carrier->key)};
+                              std::string(urlCarrier->key) + ", but this run is --carrier " + run};
   }
   if (!havePrefectures) return {std::nullopt, "--prefectures is required (see --help)"};
   if (!output) return {std::nullopt, "--output is required (see --help)"};
-  options.request.outputFile = WithExtension(*output, options.request.format);
-  options.request.collector = &carrier->collector;
-  options.request.carrierKey = carrier->key;
-  const auto base = baseUrls.find(carrier);
-  options.request.baseUrl =
-      base != baseUrls.end() ? base->second : std::string(carrier->collector.defaultBaseUrl);
+  if (carriers.size() > 1) options.outputFolder = *output;
+  for (const Carrier* carrier : carriers) {
+    RunRequest& run = options.runs.emplace_back(request);
+    run.collector = &carrier->collector;
+    run.carrierKey = carrier->key;
+    const auto base = baseUrls.find(carrier);
+    run.baseUrl =
+        base != baseUrls.end() ? base->second : std::string(carrier->collector.defaultBaseUrl);
+    run.outputFile =
+        options.outputFolder
+            ? *options.outputFolder / PathFromUtf8(OfferedFileName(carrier->collector.shopName,
+                                                                   request.format))
+            : WithExtension(*output, request.format);
+  }
   return {options, {}};
 }
 
@@ -226,6 +263,11 @@ const std::string& UsageText() {
                                    " service",
                                "(default " + std::string(carrier.collector.defaultBaseUrl) + ")");
     }
+    usage += "[,...]|all";
+    std::string offeredNames;
+    for (const Carrier& carrier : Carriers()) {
+      offeredNames += OfferedFileName(carrier.collector.shopName, OutputFormat::Csv) + ", ";
+    }
     std::string formatOptions;
     for (const OutputFormatInfo& format : OutputFormats()) {
       formatOptions += OptionHelp("--format " + std::string(format.key), std::string(format.summary),
@@ -237,18 +279,25 @@ const std::string& UsageText() {
              urlFlags + "\n                   [--ca-file FILE] [--resume] [--quiet]\n"
              "       corvane-cli compare OLD NEW [--output FILE]\n";
     return usage + R"(
-Collects the shop directory of one carrier for the chosen prefectures and saves it, one
+Collects the shop directory of a carrier for the chosen prefectures and saves it, one
 shop per line, as a Shift-JIS CSV file exactly as the Corvane window does, or in another
 format. "corvane-cli compare" tells the shops added, removed and changed between two
 such files (see corvane-cli compare --help).
 
-  --carrier C        )" + CarrierKeyList() + R"(
+  --carrier C        )" + CarrierKeyList() + R"(; several joined by commas (docomo,au),
+                     or all. Several carriers are collected side by side, each on its
+                     own connection with its own pause, so each service sees what a
+                     run of its carrier alone would ask, and the run takes about as
+                     long as its slowest carrier.
   --prefectures LIST comma-separated prefecture codes (13 or 01 to 47), names (東京都),
                      or all. Prefectures are collected in code order; one named twice
                      is collected once.
   --output FILE      the file; its name ends in the format's extension (any case), which
                      takes the place of another format's ("shops.csv" with --format
                      geojson is shops.geojson). An existing file is replaced.
+                     With several carriers, the folder for their files (made when
+                     missing), each named as the window offers it: )" + offeredNames + R"(
+                     with the format's extension.
 )" + formatOptions + R"(  --pause-ms N       pause after each download, in milliseconds (default 300)
   --retries N        further tries of a page after a failure that may pass (the
                      connection failed or broke, a time-out, HTTP 408, 429 or 5xx),
@@ -258,16 +307,24 @@ such files (see corvane-cli compare --help).
 )" + urlOptions + R"(  --ca-file FILE     also trust the certificate authorities in FILE (PEM)
   --resume           continue the unfinished run whose lines FILE.part holds, with
                      the same carrier, prefectures, format and service: prefectures it
-                     read whole are kept and not asked for again
+                     read whole are kept and not asked for again. With several
+                     carriers, those with an unfinished run continue it and the
+                     others are left as they are.
   --quiet            no progress on standard error
   --help             this text
   --version          the version
 
-Progress goes to standard error in UTF-8: redrawn in place on a terminal, one line per
-prefecture otherwise, and a line for every page tried again. At the end one summary
-line tells the lines written, the pages that failed (every try), the answers not read
-in full (a page cut short or not valid UTF-8, a shop list that gave fewer shops than it
-stated, a shop whose record never ended), the time taken and the file.
+Progress goes to standard error in UTF-8, and a line for every page tried again. On a
+terminal the status is redrawn in place and tells the whole run too: the prefectures
+done of all, the shops written and an estimate of the time left, from the shops still
+to read (those of the prefectures not yet listed taken in proportion to their
+population) at the pace so far. With several carriers it is a line per carrier and one
+for the whole run, beginning "all:". Otherwise each prefecture's last status is a line.
+At the end one summary line tells the lines written, the pages that failed (every try),
+the answers not read in full (a page cut short or not valid UTF-8, a shop list that gave
+fewer shops than it stated, a shop whose record never ended), the time taken and the
+file; with several carriers a line for each, beginning with its key, and one for the
+whole run, beginning "all:".
 
 The lines go to FILE.part beside FILE, which takes the place of FILE when every
 prefecture was read (some shops' pages may have failed: status 5), and when the run is
@@ -282,6 +339,9 @@ A page answered with a status of 400 or more, larger than 64 MiB, or taking long
 120 s in all, is a failed page and is never read as the carrier's answer. After 10
 connection failures in a row, or 10 failed pages in a row (after their tries), the run
 ends as not reachable: with Retry-After at its 60 s most, in about 20 minutes at most.
+
+With several carriers the exit status is the worst of theirs, in this order: 6, 4, 130,
+3, 5, 1, 0; a usage error, or a file that cannot be written, is told before any is run.
 
 Exit status:
   0    lines written, every page read in full

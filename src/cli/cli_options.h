@@ -2,16 +2,23 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "carriers/carriers.h"
 #include "run/collection_run.h"
 
 namespace corvane::cli {
 
 struct CliOptions {
-  RunRequest request;  // the chosen carrier's collector and base address included
+  // One run for each carrier asked for, in the order of the carriers' list, each with
+  // its collector, base address and file.
+  std::vector<RunRequest> runs;
+  // With more than one carrier: the folder --output names, where each file takes the
+  // name the window offers for its carrier (OfferedFileName).
+  std::optional<std::filesystem::path> outputFolder;
   bool quiet = false;
   // Continue the unfinished run that FILE.part and FILE.resume hold.
   bool resume = false;
@@ -26,6 +33,11 @@ struct ParsedCommandLine {
 
 // Parses the arguments after the program name; "--flag value" and "--flag=value".
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// Selects the carriers of a list such as "docomo,au" or "all", in the order of the
+// carriers' list, each once.
+bool ParseCarrierList(const std::string& list, std::vector<const Carrier*>& carriers,
+                      std::string& error);
 
 // Selects the prefectures of a list such as "13,27", "01,東京都" or "all".
 bool ParsePrefectureList(const std::string& list, std::array<bool, kPrefectureCount>& ticked,

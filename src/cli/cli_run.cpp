@@ -1,63 +1,19 @@
 #include "cli/cli_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iomanip>
-#include <optional>
+#include <memory>
+#include <sstream>
+#include <thread>
 
+#include "cli/cli_progress.h"
 #include "common/file_path.h"
 #include "run/csv_file.h"
 
 namespace corvane::cli {
 
 namespace {
-
-class ProgressPrinter : public RunObserver {
- public:
-  ProgressPrinter(std::ostream& err, bool terminal, bool quiet)
-      : err_(err), terminal_(terminal), quiet_(quiet) {}
-
-  void PrefectureStarted(int, int) override { FinishLine(); }
-
-  // The status is formatted only when it is printed: at once on a terminal, otherwise
-  // only the last of each prefecture, and never when quiet.
-  void ShopsProgressed(const ShopProgress& progress) override {
-    if (quiet_) return;
-    if (terminal_) err_ << '\r' << StatusText(progress) << "\x1b[K" << std::flush;
-    last_ = progress;
-  }
-
-  // A page tried again: a line of its own, before the status is redrawn.
-  void PageRetried(const RetryNotice& notice) override {
-    if (quiet_) return;
-    if (terminal_) err_ << "\r\x1b[K";
-    err_ << "corvane-cli: " << notice.url << ": " << notice.reason << "; trying again in "
-         << std::fixed << std::setprecision(1)
-         << std::chrono::duration<double>(notice.wait).count() << " s (try " << notice.nextTry
-         << " of " << notice.tries << ")\n"
-         << std::flush;
-  }
-
-  void RunEnded(const RunOutcome&) override { FinishLine(); }
-
- private:
-  // Ends the current prefecture's status: a line of its own, or the end of the line
-  // redrawn in place.
-  void FinishLine() {
-    if (!last_) return;
-    if (terminal_) {
-      err_ << '\n';
-    } else {
-      err_ << StatusText(*last_) << '\n';
-    }
-    err_ << std::flush;
-    last_.reset();
-  }
-
-  std::ostream& err_;
-  bool terminal_;
-  bool quiet_;
-  std::optional<ShopProgress> last_;  // the prefecture's last report
-};
 
 // Where a run's lines are once it has ended: in the file asked for, or where the run
 // had to keep them.
@@ -116,6 +72,23 @@ std::string TargetProblemText(const std::filesystem::path& file) {
   return {};
 }
 
+// The counts and the time of a summary line: "6 lines written, 0 pages failed, 0 answers
+// not read in full, 2.0 s".
+std::string SummaryText(const RunOutcome& outcome) {
+  std::ostringstream text;
+  text << outcome.linesWritten << " lines written, " << outcome.pagesFailed << " pages failed, "
+       << outcome.answersIncomplete << " answers not read in full, " << std::fixed
+       << std::setprecision(1) << outcome.seconds << " s";
+  return text.str();
+}
+
+// A failure, or a file not written, is told before an interruption, which is told before
+// how the run itself went.
+constexpr int kExitStatusesWorstFirst[] = {kExitFailed,      kExitNotWritten,
+                                           kExitInterrupted, kExitUnreachable,
+                                           kExitSomePagesFailed, kExitNothingFound,
+                                           kExitLinesWritten};
+
 }  // namespace
 
 int ExitStatusOf(const RunOutcome& outcome) {
@@ -130,51 +103,146 @@ int ExitStatusOf(const RunOutcome& outcome) {
   return outcome.end == RunEnd::NothingFound ? kExitNothingFound : kExitLinesWritten;
 }
 
-int CliRun::Run(std::ostream& err, bool terminal) {
-  if (const std::string problem = TargetProblemText(options_.request.outputFile);
-      !problem.empty()) {
-    err << "corvane-cli: cannot write " << Utf8FromPath(options_.request.outputFile) << ": "
-        << problem << '\n';
-    return kExitNotWritten;
+int WorstExitStatus(const std::vector<int>& statuses) {
+  for (const int status : kExitStatusesWorstFirst) {
+    if (std::find(statuses.begin(), statuses.end(), status) != statuses.end()) return status;
   }
-  if (options_.resume) {
-    std::string why;
-    options_.request.continuing = UnfinishedRunBeside(options_.request, why);
-    if (!options_.request.continuing) {
-      err << "corvane-cli: cannot --resume: " << why << '\n';
-      return kExitUsage;
+  return kExitLinesWritten;
+}
+
+int CliRun::Run(std::ostream& err, bool terminal) {
+  if (!PrepareOutputFolder(err)) return kExitNotWritten;
+  bool writable = true;
+  for (const RunRequest& request : options_.runs) {
+    if (const std::string problem = TargetProblemText(request.outputFile); !problem.empty()) {
+      err << "corvane-cli: cannot write " << Utf8FromPath(request.outputFile) << ": " << problem
+          << '\n';
+      writable = false;
     }
   }
-  ProgressPrinter printer(err, terminal, options_.quiet);
-  CollectionRun run(options_.request, printer);
-  {
-    std::lock_guard lock(mutex_);
-    run_ = &run;
-    if (interrupted_) run.RequestStop();
+  if (!writable) return kExitNotWritten;
+  if (options_.resume && !TakeUpUnfinishedRuns(err)) return kExitUsage;
+  return Collect(err, terminal);
+}
+
+// The folder that several carriers' files go to is made when it is missing.
+bool CliRun::PrepareOutputFolder(std::ostream& err) const {
+  if (!options_.outputFolder) return true;
+  const std::filesystem::path& folder = *options_.outputFolder;
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return true;
+  if (std::filesystem::exists(folder, error)) {
+    err << "corvane-cli: cannot write to " << Utf8FromPath(folder)
+        << ": with several carriers --output names a folder, and this is a file\n";
+    return false;
   }
-  run.Run();
+  if (!std::filesystem::create_directory(folder, error) && error) {
+    err << "corvane-cli: cannot make the folder " << Utf8FromPath(folder) << ": "
+        << error.message() << '\n';
+    return false;
+  }
+  return true;
+}
+
+// Every run continues the unfinished run beside its file. With several carriers, those
+// whose files have none are left out, as long as one of them has one.
+bool CliRun::TakeUpUnfinishedRuns(std::ostream& err) {
+  const bool several = options_.runs.size() > 1;
+  std::vector<RunRequest> continued;
+  std::vector<std::string> leftOut;
+  for (RunRequest& request : options_.runs) {
+    if (several && !UnfinishedRecordBeside(request)) {
+      leftOut.push_back(request.carrierKey + ": nothing to continue; " +
+                        Utf8FromPath(request.outputFile) + " is left as it is");
+      continue;
+    }
+    std::string why;
+    request.continuing = UnfinishedRunBeside(request, why);
+    if (!request.continuing) {
+      err << "corvane-cli: cannot --resume: " << why << '\n';
+      return false;
+    }
+    continued.push_back(request);
+  }
+  if (continued.empty()) {
+    err << "corvane-cli: cannot --resume: no carrier has an unfinished run in "
+        << Utf8FromPath(*options_.outputFolder) << " to continue\n";
+    return false;
+  }
+  for (const std::string& line : leftOut) err << "corvane-cli: " << line << '\n';
+  options_.runs = std::move(continued);
+  return true;
+}
+
+// Runs every carrier's collection, side by side when there are several, and tells how
+// each ended; with several, a summary of them all follows.
+int CliRun::Collect(std::ostream& err, bool terminal) {
+  std::vector<std::string_view> shopNames;
+  for (const RunRequest& request : options_.runs) shopNames.push_back(request.collector->shopName);
+  ProgressDisplay display(err, terminal, options_.quiet, shopNames);
+  const Synchronizer synchronize = [&display](const std::function<void()>& report) {
+    display.Synchronize(report);
+  };
+  std::vector<std::unique_ptr<CollectionRun>> runs;
+  for (std::size_t k = 0; k < options_.runs.size(); ++k) {
+    runs.push_back(
+        std::make_unique<CollectionRun>(options_.runs[k], display.ObserverOf(k), synchronize));
+  }
   {
     std::lock_guard lock(mutex_);
-    run_ = nullptr;
+    for (const auto& run : runs) {
+      runs_.push_back(run.get());
+      if (interrupted_) run->RequestStop();
+    }
+  }
+  const auto started = std::chrono::steady_clock::now();
+  if (runs.size() == 1) {
+    runs.front()->Run();
+  } else {
+    std::vector<std::thread> threads;
+    for (const auto& run : runs) threads.emplace_back([&run] { run->Run(); });
+    for (std::thread& thread : threads) thread.join();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  display.Finish();
+  {
+    std::lock_guard lock(mutex_);
+    runs_.clear();
   }
 
-  const RunOutcome& outcome = run.Outcome();
-  const std::string file = Utf8FromPath(options_.request.outputFile);
-  if (const std::string message = EndMessage(outcome, file); !message.empty()) {
-    err << "corvane-cli: " << message << '\n';
+  const bool several = runs.size() > 1;
+  std::vector<int> statuses;
+  RunOutcome whole;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const RunOutcome& outcome = runs[k]->Outcome();
+    const RunRequest& request = options_.runs[k];
+    const std::string label = several ? request.carrierKey + ": " : "";
+    const std::string file = Utf8FromPath(request.outputFile);
+    if (const std::string message = EndMessage(outcome, file); !message.empty()) {
+      err << "corvane-cli: " << label << message << '\n';
+    }
+    err << label << SummaryText(outcome) << ", "
+        << Utf8FromPath(LinesFile(outcome, request.outputFile))
+        << (outcome.cancelled ? " (interrupted)" : "") << '\n';
+    statuses.push_back(ExitStatusOf(outcome));
+    whole.linesWritten += outcome.linesWritten;
+    whole.pagesFailed += outcome.pagesFailed;
+    whole.answersIncomplete += outcome.answersIncomplete;
+    whole.cancelled = whole.cancelled || outcome.cancelled;
   }
-  err << outcome.linesWritten << " lines written, " << outcome.pagesFailed << " pages failed, "
-      << outcome.answersIncomplete << " answers not read in full, " << std::fixed
-      << std::setprecision(1) << outcome.seconds << " s, "
-      << Utf8FromPath(LinesFile(outcome, options_.request.outputFile))
-      << (outcome.cancelled ? " (interrupted)" : "") << '\n';
-  return ExitStatusOf(outcome);
+  if (several) {
+    whole.seconds = seconds;
+    err << "all: " << SummaryText(whole) << ", " << runs.size() << " carriers"
+        << (whole.cancelled ? " (interrupted)" : "") << '\n';
+  }
+  return WorstExitStatus(statuses);
 }
 
 void CliRun::Interrupt() {
   std::lock_guard lock(mutex_);
   interrupted_ = true;
-  if (run_ != nullptr) run_->RequestStop();
+  for (CollectionRun* run : runs_) run->RequestStop();
 }
 
 }  // namespace corvane::cli

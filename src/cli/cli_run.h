@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <ostream>
+#include <vector>
 
 #include "cli/cli_options.h"
 
@@ -25,21 +26,30 @@ enum ExitStatus {
 // failed, is told even when the run was interrupted.
 int ExitStatusOf(const RunOutcome& outcome);
 
+// The worst of several carriers' exit statuses, in the order --help states.
+int WorstExitStatus(const std::vector<int>& statuses);
+
 class CliRun {
  public:
   explicit CliRun(CliOptions options) : options_(std::move(options)) {}
 
-  // Collects to the end and returns the exit status. `terminal` redraws the status in
-  // place; otherwise each prefecture's last status is one line.
+  // Collects to the end, every carrier side by side on a thread of its own, and returns
+  // the exit status. `terminal` redraws the status in place; otherwise each
+  // prefecture's last status is one line.
   int Run(std::ostream& err, bool terminal);
 
-  // Stops the run after the current shop; safe from any thread, also before Run.
+  // Stops every carrier's run after its current shop; safe from any thread, also
+  // before Run.
   void Interrupt();
 
  private:
+  bool PrepareOutputFolder(std::ostream& err) const;
+  bool TakeUpUnfinishedRuns(std::ostream& err);
+  int Collect(std::ostream& err, bool terminal);
+
   CliOptions options_;
   std::mutex mutex_;
-  CollectionRun* run_ = nullptr;
+  std::vector<CollectionRun*> runs_;
   bool interrupted_ = false;
 };
 

@@ -61,4 +61,8 @@ std::filesystem::path WithExtension(const std::filesystem::path& chosen, OutputF
   return PathFromUtf8(stem + std::string(wanted));
 }
 
+std::string OfferedFileName(std::string_view shopName, OutputFormat format) {
+  return std::string(shopName) + "情報" + std::string(InfoOf(format).extension);
+}
+
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace corvane {
@@ -38,5 +39,9 @@ std::optional<OutputFormat> FindOutputFormat(std::string_view key);
 // the format's in its place ("a.GeoJSON" becomes "a.csv"); any other name gets it
 // appended ("a" and "a.txt" become "a.csv" and "a.txt.csv").
 std::filesystem::path WithExtension(const std::filesystem::path& chosen, OutputFormat format);
+
+// The name a file of a carrier's shops is offered under: its shop name, "情報" and the
+// format's extension ("auショップ情報.csv").
+std::string OfferedFileName(std::string_view shopName, OutputFormat format);
 
 }  // namespace corvane

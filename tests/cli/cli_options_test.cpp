@@ -63,7 +63,7 @@ TEST(CliOptions, PrefecturesFollowCodeOrderAndANameGivenTwiceCountsOnce) {
       {"--carrier", "SoftBank", "--prefectures", "27, 13,東京都 ,01", "--output=shops.txt",
        "--pause-ms=0", "--retries=0", "--softbank-url", "https://127.0.0.1:8443/", "--quiet"});
   ASSERT_TRUE(parsed.options) << parsed.error;
-  const auto& request = parsed.options->request;
+  const auto& request = parsed.options->runs.front();
   std::vector<int> codes;
   for (int code = 1; code <= kPrefectureCount; ++code) {
     if (request.ticked[code - 1]) codes.push_back(code);
@@ -81,7 +81,7 @@ TEST(CliOptions, AllTicksEveryPrefectureAndDefaultsAreTheWindows) {
   const auto parsed =
       ParseCommandLine({"--carrier", "docomo", "--prefectures", "all", "--output", "a.CSV"});
   ASSERT_TRUE(parsed.options) << parsed.error;
-  const auto& request = parsed.options->request;
+  const auto& request = parsed.options->runs.front();
   EXPECT_EQ(std::count(request.ticked.begin(), request.ticked.end(), true), kPrefectureCount);
   EXPECT_EQ(request.outputFile, "a.CSV");
   EXPECT_EQ(request.pause.count(), 300);
@@ -112,9 +112,9 @@ TEST(CliOptions, TheFormatDecidesTheFilesExtension) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const auto parsed = ParseCommandLine(arguments);
     ASSERT_TRUE(parsed.options) << parsed.error;
-    EXPECT_EQ(parsed.options->request.format, c.format) << c.file;
-    EXPECT_EQ(parsed.options->request.outputFile, c.file);
-    EXPECT_EQ(parsed.options->request.carrierKey, "softbank");
+    EXPECT_EQ(parsed.options->runs.front().format, c.format) << c.file;
+    EXPECT_EQ(parsed.options->runs.front().outputFile, c.file);
+    EXPECT_EQ(parsed.options->runs.front().carrierKey, "softbank");
   }
 }
 
@@ -123,8 +123,8 @@ TEST(CliOptions, TheFormatDecidesTheFilesExtension) {
 TEST(CliOptions, EachCarrierHasItsOwnBaseAddressOption) {
   const auto parsed = ParseCommandLine(With({"--au-url=http://127.0.0.1:2/"}));
   ASSERT_TRUE(parsed.options) << parsed.error;
-  EXPECT_EQ(parsed.options->request.baseUrl, "http://127.0.0.1:2");
-  EXPECT_EQ(ParseCommandLine(With({})).options->request.baseUrl, "https://www.au.com");
+  EXPECT_EQ(parsed.options->runs.front().baseUrl, "http://127.0.0.1:2");
+  EXPECT_EQ(ParseCommandLine(With({})).options->runs.front().baseUrl, "https://www.au.com");
 }
 
 TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {

@@ -57,7 +57,9 @@ TEST(CliProcess, HelpVersionAndUsageErrors) {
 
   CliProcess wrong({"--carrier", "ntt"}, folder);
   EXPECT_EQ(wrong.Wait(), kExitUsage);
-  EXPECT_EQ(wrong.Err(), "corvane-cli: unknown carrier 'ntt' (docomo, au or softbank)\n");
+  EXPECT_EQ(wrong.Err(),
+            "corvane-cli: unknown carrier 'ntt' (docomo, au or softbank, several joined by "
+            "commas, or all)\n");
 }
 
 // A run keeps its pages in memory: a TMPDIR naming a missing folder changes nothing.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sstream>
 
 #include "carriers/carriers.h"
+#include "cli/cli_progress.h"
 #include "run/csv_file.h"
 #include "support/run_harness.h"
 
@@ -23,13 +25,14 @@ const Carrier& kAu = *FindCarrier("au");
 CliOptions OptionsFor(const Carrier& carrier, const std::string& baseUrl,
                       const std::filesystem::path& output) {
   CliOptions options;
-  options.request.collector = &carrier.collector;
-  options.request.baseUrl = baseUrl;
-  options.request.ticked[12] = true;
-  options.request.outputFile = output;
-  options.request.pause = std::chrono::milliseconds(0);
-  options.request.retries = 0;
-  options.request.download.caFile = corvane::testing::Certificates().caFile;
+  options.runs.emplace_back();
+  options.runs.front().collector = &carrier.collector;
+  options.runs.front().baseUrl = baseUrl;
+  options.runs.front().ticked[12] = true;
+  options.runs.front().outputFile = output;
+  options.runs.front().pause = std::chrono::milliseconds(0);
+  options.runs.front().retries = 0;
+  options.runs.front().download.caFile = corvane::testing::Certificates().caFile;
   return options;
 }
 
@@ -145,6 +148,22 @@ TEST(CliRun, ExitStatusOfEveryOutcome) {
   }
 }
 
+TEST(CliRun, TheWorstExitStatusOfSeveralCarriersFollowsTheStatedOrder) {
+  const struct {
+    std::vector<int> statuses;
+    int worst;
+  } cases[] = {
+      {{kExitLinesWritten, kExitLinesWritten}, kExitLinesWritten},
+      {{kExitLinesWritten, kExitNothingFound}, kExitNothingFound},
+      {{kExitSomePagesFailed, kExitNothingFound}, kExitSomePagesFailed},
+      {{kExitSomePagesFailed, kExitUnreachable}, kExitUnreachable},
+      {{kExitInterrupted, kExitUnreachable, kExitLinesWritten}, kExitInterrupted},
+      {{kExitInterrupted, kExitNotWritten}, kExitNotWritten},
+      {{kExitNotWritten, kExitFailed, kExitInterrupted}, kExitFailed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WorstExitStatus(c.statuses), c.worst);
+}
+
 TEST(CliRun, AnUnreachableServiceEndsWithStatus3AndTheHeaderLineOnly) {
   for (const Carrier& carrier : Carriers()) {
     TempDir folder;
@@ -161,7 +180,7 @@ TEST(CliRun, ProgressIsOneLinePerPrefectureOffATerminalAndRedrawnOnOne) {
   for (bool terminal : {false, true}) {
     TempDir folder;
     auto options = OptionsFor(kAu, service.BaseUrl(), folder / "out.csv");
-    options.request.ticked[0] = true;
+    options.runs.front().ticked[0] = true;
     CliRun run(options);
     std::ostringstream err;
     run.Run(err, terminal);
@@ -169,12 +188,69 @@ TEST(CliRun, ProgressIsOneLinePerPrefectureOffATerminalAndRedrawnOnOne) {
     const std::string tokyo = "auショップ - 東京都 取得中 2件/2件";
     if (terminal) {
       EXPECT_NE(err.str().find("\r" + tokyo + "\x1b[K\n"), std::string::npos) << err.str();
+      // While it is read, the whole run beside it.
+      EXPECT_NE(err.str().find("\r" + hokkaido + "1件/2件  0/2 prefectures, 1 shops, "),
+                std::string::npos)
+          << err.str();
+      EXPECT_NE(err.str().find("\r" + tokyo + "  1/2 prefectures, 4 shops, about 0 s left\x1b[K"),
+                std::string::npos)
+          << err.str();
     } else {
       // 北海道 has the same two shops in this fake.
       EXPECT_EQ(err.str().find(hokkaido + "2件/2件\n" + tokyo + "\n"), 0u) << err.str();
       EXPECT_EQ(err.str().find("1件/2件"), std::string::npos) << err.str();
     }
   }
+}
+
+// With several carriers a terminal shows a line for each, redrawn in place under one for
+// the whole run; off a terminal each prefecture's last status is a line, as for one.
+TEST(CliRun, SeveralCarriersShowALineEachAndOneForTheWholeRun) {
+  FakeAu service(false);
+  for (bool terminal : {false, true}) {
+    TempDir folder;
+    auto options = OptionsFor(kAu, service.BaseUrl(), folder / "first.csv");
+    options.runs.front().ticked[0] = true;
+    options.runs.push_back(options.runs.front());
+    options.runs.back().outputFile = folder / "second.csv";
+    options.runs.back().carrierKey = "second";
+    CliRun run(options);
+    std::ostringstream err;
+    EXPECT_EQ(run.Run(err, terminal), kExitLinesWritten) << err.str();
+    const std::string tokyo = "auショップ - 東京都 取得中 2件/2件";
+    if (terminal) {
+      // Three lines: the cursor goes up two to redraw them.
+      EXPECT_NE(err.str().find("\x1b[2A\r"), std::string::npos) << err.str();
+      EXPECT_NE(err.str().find(tokyo + " (ended)\x1b[K\n" + tokyo +
+                               " (ended)\x1b[K\nall: 4/4 prefectures, 8 shops, about 0 s left"
+                               "\x1b[K\n"),
+                std::string::npos)
+          << err.str();
+    } else {
+      const std::string printed = err.str();
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 4 + 3) << printed;
+      EXPECT_EQ(err.str().find("\x1b"), std::string::npos) << err.str();
+    }
+    EXPECT_NE(err.str().find("\nsecond: 4 lines written, "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("\nall: 8 lines written, 0 pages failed, 0 answers not read in full, "),
+              std::string::npos)
+        << err.str();
+  }
+}
+
+TEST(CliRun, TimeLeftIsToldInWholeUnits) {
+  using std::chrono::seconds;
+  const std::pair<std::optional<seconds>, std::string> cases[] = {
+      {std::nullopt, "estimating the time left"},
+      {seconds(0), "about 0 s left"},
+      {seconds(59), "about 59 s left"},
+      {seconds(60), "about 1 min 0 s left"},
+      {seconds(245), "about 4 min 5 s left"},
+      {seconds(3599), "about 59 min 59 s left"},
+      {seconds(3600 + 4 * 60 + 59), "about 1 h 4 min left"},
+      {seconds(-3), "about 0 s left"},
+  };
+  for (const auto& [timeLeft, text] : cases) EXPECT_EQ(TimeLeftText(timeLeft), text);
 }
 
 TEST(CliRun, QuietLeavesOnlyTheSummary) {
@@ -210,7 +286,7 @@ TEST(CliRun, ARetryIsALineOfItsOwn) {
   service.Start();
   TempDir folder;
   auto options = OptionsFor(kAu, service.BaseUrl(), folder / "out.csv");
-  options.request.retries = 1;
+  options.runs.front().retries = 1;
   CliRun run(options);
   std::ostringstream err;
   EXPECT_EQ(run.Run(err, false), kExitLinesWritten) << err.str();

@@ -56,11 +56,12 @@ TEST(CliTarget, AFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
       case Setup::Folder: std::filesystem::create_directory(output); break;
     }
     CliOptions options;
-    options.request.collector = &FindCarrier("au")->collector;
-    options.request.baseUrl = service.BaseUrl();
-    options.request.ticked[12] = true;
-    options.request.outputFile = output;
-    options.request.pause = std::chrono::milliseconds(0);
+    options.runs.emplace_back();
+    options.runs.front().collector = &FindCarrier("au")->collector;
+    options.runs.front().baseUrl = service.BaseUrl();
+    options.runs.front().ticked[12] = true;
+    options.runs.front().outputFile = output;
+    options.runs.front().pause = std::chrono::milliseconds(0);
     CliRun run(options);
     std::ostringstream err;
     EXPECT_EQ(run.Run(err, false), kExitNotWritten);

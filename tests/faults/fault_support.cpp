@@ -28,7 +28,7 @@ cli::CliOptions Options(std::string_view carrier, const std::string& baseUrl,
   const cli::ParsedCommandLine parsed = cli::ParseCommandLine(arguments);
   if (!parsed.options) throw std::invalid_argument(parsed.error);
   cli::CliOptions options = *parsed.options;
-  DownloadOptions& limits = options.request.download;
+  DownloadOptions& limits = options.runs.front().download;
   limits.connectTimeoutSeconds = kConnectSeconds;
   limits.stallTimeoutSeconds = kStallSeconds;
   limits.totalTimeoutSeconds = kTotalSeconds;

@@ -217,8 +217,8 @@ TEST(OneWriter, ASecondRunToAFileBeingWrittenEndsAtOnce) {
   const auto output = folder / "shops.csv";
   WriteBytes(output, kLastGoodFile);
   auto options = Options("docomo", service.BaseUrl(), output);
-  options.request.download.stallTimeoutSeconds = kRunEndsWithin.count() + 10;
-  options.request.download.totalTimeoutSeconds = kRunEndsWithin.count() + 10;
+  options.runs.front().download.stallTimeoutSeconds = kRunEndsWithin.count() + 10;
+  options.runs.front().download.totalTimeoutSeconds = kRunEndsWithin.count() + 10;
 
   BackgroundRun first(options);
   ASSERT_TRUE(service.Front().WaitFor(ShopTarget("docomo", 2), kRunEndsWithin));

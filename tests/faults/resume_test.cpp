@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/fault_support.h"
+#include "common/file_path.h"
 #include "run/csv_file.h"
 #include "run/unfinished_run.h"
 #include "support/other_readers.h"
@@ -84,6 +85,44 @@ TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsFile) {
     }
     EXPECT_GT(service.Front().Count(ShopTarget(c.carrier, 1)), 0);
   }
+}
+
+// Several carriers killed together continue each where its own run stood; a carrier
+// whose file was already whole is left as it is.
+TEST(Resume, SeveralCarriersKilledAndContinuedGiveTheUninterruptedFiles) {
+  FaultyService service;
+  TempDir folder;
+  const auto arguments = [&](const std::filesystem::path& output, bool resume) {
+    std::vector<std::string> all = {"--carrier", "all",           "--prefectures", "12,13,14",
+                                    "--output",  output.string(), "--pause-ms",    "0"};
+    for (const char* carrier : {"docomo", "au", "softbank"}) {
+      all.insert(all.end(), {"--" + std::string(carrier) + "-url", service.BaseUrl()});
+    }
+    if (resume) all.push_back("--resume");
+    return all;
+  };
+  CliProcess clean(arguments(folder / "clean", false), folder);
+  ASSERT_EQ(clean.Wait(), cli::kExitLinesWritten) << clean.Err();
+
+  const auto shops = folder / "shops";
+  service.Front().ForgetRequests();
+  service.Front().On(ShopTarget("softbank", 2), StallsMidBody(0.5), 1);
+  CliProcess killed(arguments(shops, false), folder);
+  ASSERT_TRUE(service.Front().WaitFor(ShopTarget("softbank", 2), kRunEndsWithin));
+  killed.Signal(SIGKILL);
+  EXPECT_EQ(killed.Wait(), -1);
+  const auto softbank = shops / PathFromUtf8("ソフトバンクショップ情報.csv");
+  ASSERT_TRUE(std::filesystem::exists(UnfinishedRunFile(softbank)));
+
+  CliProcess resumed(arguments(shops, true), folder);
+  EXPECT_EQ(resumed.Wait(), cli::kExitLinesWritten) << resumed.Err();
+  for (const char* name : {"ドコモショップ情報.csv", "auショップ情報.csv", "ソフトバンクショップ情報.csv"}) {
+    const auto file = shops / PathFromUtf8(name);
+    EXPECT_EQ(ReadBytes(file), ReadBytes(folder / "clean" / PathFromUtf8(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(file))) << name;
+  }
+  // Nothing of 千葉県 was asked of SoftBank again.
+  EXPECT_EQ(service.Front().Count(ListTarget("softbank", 12)), 1) << resumed.Err();
 }
 
 TEST(Resume, ThatDoesNotMatchStartsNothingAndSaysWhy) {

@@ -4,8 +4,11 @@
 // gather beside it.
 #include <signal.h>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
+#include "common/file_path.h"
 #include "faults/fault_support.h"
 #include "run/csv_file.h"
 #include "support/other_readers.h"
@@ -33,8 +36,8 @@ TEST(Stop, RequestedWhileAShopIsReadLeavesThatShopOut) {
     TempDir folder;
     auto options = Options(carrier, service.BaseUrl(), folder / "out.csv", {"--retries", "0"});
     const long beyondTheBound = kRunEndsWithin.count() + 10;
-    options.request.download.stallTimeoutSeconds = beyondTheBound;
-    options.request.download.totalTimeoutSeconds = beyondTheBound;
+    options.runs.front().download.stallTimeoutSeconds = beyondTheBound;
+    options.runs.front().download.totalTimeoutSeconds = beyondTheBound;
 
     BackgroundRun run(options);
     ASSERT_TRUE(service.Front().WaitFor(ShopTarget(carrier, 2), kRunEndsWithin));
@@ -84,6 +87,42 @@ TEST(Stop, SignalWhileAShopIsReadLeavesThatShopOut) {
         << run.Err();
     EXPECT_NE(run.Err().find(" (interrupted)\n"), std::string::npos) << run.Err();
   }
+}
+
+// One signal ends the run of every carrier collected side by side, each after the shop
+// it is reading, and every file is kept.
+TEST(Stop, ASignalEndsEveryCarriersRun) {
+  FaultyService service;
+  std::vector<std::string> arguments = {"--carrier", "all", "--prefectures", "13", "--pause-ms",
+                                        "0"};
+  std::map<std::string, std::string> clean;
+  for (const char* carrier : {"docomo", "au", "softbank"}) {
+    clean[carrier] = service.CleanCsv(carrier);
+    service.Front().On(ShopTarget(carrier, 2), StallsMidBody(0.5));
+    arguments.insert(arguments.end(), {"--" + std::string(carrier) + "-url", service.BaseUrl()});
+  }
+  TempDir folder;
+  arguments.insert(arguments.end(), {"--output", (folder / "shops").string()});
+  CliProcess run(arguments, folder);
+  for (const auto& [carrier, csv] : clean) {
+    ASSERT_TRUE(service.Front().WaitFor(ShopTarget(carrier, 2), kRunEndsWithin)) << carrier;
+  }
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Wait(), cli::kExitInterrupted) << run.Err();
+  const std::pair<const char*, const char*> files[] = {
+      {"docomo", "ドコモショップ情報.csv"}, {"au", "auショップ情報.csv"},
+      {"softbank", "ソフトバンクショップ情報.csv"}};
+  for (const auto& [carrier, name] : files) {
+    EXPECT_EQ(ReadBytes(folder / "shops" / PathFromUtf8(name)), FirstShopOnly(clean[carrier]))
+        << carrier;
+    EXPECT_NE(run.Err().find(std::string(carrier) + ": 1 lines written, 0 pages failed, "),
+              std::string::npos)
+        << run.Err();
+  }
+  EXPECT_NE(run.Err().find("all: 3 lines written, 0 pages failed, 0 answers not read in full, "),
+            std::string::npos)
+      << run.Err();
+  EXPECT_NE(run.Err().find(" 3 carriers (interrupted)\n"), std::string::npos) << run.Err();
 }
 
 // Every format of a run interrupted while shop 2 is read is a whole file of shop 1, as

@@ -45,7 +45,7 @@ void ExpectTriedAgainAndFailedOnEveryTry(const TransferFault& fault) {
   // that drips. It also ends the others here within seconds: libcurl's stall check
   // averages over the last few seconds, so a page that falls silent after a burst of
   // bytes runs some seconds beyond the stall limit.
-  options.request.download.totalTimeoutSeconds = 2;
+  options.runs.front().download.totalTimeoutSeconds = 2;
 
   const Ended ended = RunCli(options);
   EXPECT_EQ(ended.status, cli::kExitSomePagesFailed) << ended.err;
@@ -96,8 +96,8 @@ TEST(TransferFaults, EachLimitAloneEndsATransfer) {
     service.Front().On(ListTarget(kDocomo), c.behaviour);
     TempDir folder;
     auto options = Options(kDocomo, service.BaseUrl(), folder / "out.csv", {"--retries", "0"});
-    options.request.download.stallTimeoutSeconds = c.stallSeconds;
-    options.request.download.totalTimeoutSeconds = c.totalSeconds;
+    options.runs.front().download.stallTimeoutSeconds = c.stallSeconds;
+    options.runs.front().download.totalTimeoutSeconds = c.totalSeconds;
 
     const Ended ended = RunCli(options);
     EXPECT_EQ(ended.status, cli::kExitUnreachable) << ended.err;

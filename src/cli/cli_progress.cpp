@@ -1,0 +1,183 @@
+#include "cli/cli_progress.h"
+
+#include <algorithm>
+#include <iomanip>
+
+namespace corvane::cli {
+
+namespace {
+
+// "13/47 prefectures, 345 shops, about 4 min 5 s left"
+std::string WholeRunText(int prefecturesDone, int prefectureCount, long shops,
+                         const std::optional<std::chrono::seconds>& timeLeft) {
+  return std::to_string(prefecturesDone) + "/" + std::to_string(prefectureCount) +
+         " prefectures, " + std::to_string(shops) + " shops, " + TimeLeftText(timeLeft);
+}
+
+}  // namespace
+
+std::string TimeLeftText(const std::optional<std::chrono::seconds>& timeLeft) {
+  if (!timeLeft) return "estimating the time left";
+  const long total = std::max<long>(0, timeLeft->count());
+  const long hours = total / 3600;
+  const long minutes = total % 3600 / 60;
+  const long seconds = total % 60;
+  std::string text = "about ";
+  if (hours > 0) {
+    text += std::to_string(hours) + " h " + std::to_string(minutes) + " min";
+  } else if (minutes > 0) {
+    text += std::to_string(minutes) + " min " + std::to_string(seconds) + " s";
+  } else {
+    text += std::to_string(seconds) + " s";
+  }
+  return text + " left";
+}
+
+class ProgressDisplay::CarrierObserver : public RunObserver {
+ public:
+  CarrierObserver(ProgressDisplay& display, std::size_t index) : display_(display), index_(index) {}
+
+  void RunStarted(int prefectureCount) override { display_.Started(index_, prefectureCount); }
+  void PrefectureStarted(int, int) override { display_.PrefectureStarted(index_); }
+  void ShopsProgressed(const ShopProgress& progress) override {
+    display_.Progressed(index_, progress);
+  }
+  void PageRetried(const RetryNotice& notice) override { display_.Retried(notice); }
+  void RunEnded(const RunOutcome&) override { display_.Ended(index_); }
+
+ private:
+  ProgressDisplay& display_;
+  std::size_t index_;
+};
+
+ProgressDisplay::ProgressDisplay(std::ostream& err, bool terminal, bool quiet,
+                                 std::vector<std::string_view> shopNames)
+    : err_(err), terminal_(terminal), quiet_(quiet) {
+  for (std::size_t index = 0; index < shopNames.size(); ++index) {
+    carriers_.emplace_back().shopName = shopNames[index];
+    observers_.push_back(std::make_unique<CarrierObserver>(*this, index));
+  }
+}
+
+ProgressDisplay::~ProgressDisplay() = default;
+
+RunObserver& ProgressDisplay::ObserverOf(std::size_t index) { return *observers_.at(index); }
+
+void ProgressDisplay::Synchronize(const std::function<void()>& report) {
+  std::lock_guard lock(mutex_);
+  report();
+}
+
+void ProgressDisplay::Finish() {
+  std::lock_guard lock(mutex_);
+  if (boardLines_ > 0) err_ << '\n' << std::flush;
+  boardLines_ = 0;
+}
+
+void ProgressDisplay::Started(std::size_t index, int prefectureCount) {
+  carriers_[index].run.prefectureCount = prefectureCount;
+}
+
+void ProgressDisplay::PrefectureStarted(std::size_t index) { FinishLine(index); }
+
+// The status is formatted only when it is shown: at once on a terminal, otherwise only
+// the last of each prefecture, and never when quiet.
+void ProgressDisplay::Progressed(std::size_t index, const ShopProgress& progress) {
+  if (quiet_) return;
+  carriers_[index].last = progress;
+  carriers_[index].run = progress.run;
+  if (terminal_) DrawBoard();
+}
+
+// A page tried again: a line of its own above the status.
+void ProgressDisplay::Retried(const RetryNotice& notice) {
+  if (quiet_) return;
+  EraseBoard();
+  err_ << "corvane-cli: " << notice.url << ": " << notice.reason << "; trying again in "
+       << std::fixed << std::setprecision(1)
+       << std::chrono::duration<double>(notice.wait).count() << " s (try " << notice.nextTry
+       << " of " << notice.tries << ")\n"
+       << std::flush;
+  if (terminal_) DrawBoard();
+}
+
+void ProgressDisplay::Ended(std::size_t index) {
+  CarrierState& carrier = carriers_[index];
+  carrier.ended = true;
+  carrier.run.prefecturesDone = carrier.run.prefectureCount;
+  FinishLine(index);
+  if (terminal_ && carriers_.size() > 1 && !quiet_) DrawBoard();
+}
+
+// Ends a carrier's prefecture: its last status becomes a line of its own, without the
+// whole run beside it. With several carriers on a terminal the board keeps it instead.
+void ProgressDisplay::FinishLine(std::size_t index) {
+  CarrierState& carrier = carriers_[index];
+  if (!carrier.last || (terminal_ && carriers_.size() > 1)) return;
+  if (terminal_) {
+    err_ << '\r' << StatusText(*carrier.last) << "\x1b[K\n";
+    boardLines_ = 0;
+  } else {
+    err_ << StatusText(*carrier.last) << '\n';
+  }
+  err_ << std::flush;
+  carrier.last.reset();
+}
+
+// Redraws the status in place: with one carrier its status and the whole run on one
+// line; with several a line for each and one for the whole run.
+void ProgressDisplay::DrawBoard() {
+  std::vector<std::string> lines;
+  if (carriers_.size() == 1) {
+    const CarrierState& carrier = carriers_.front();
+    if (!carrier.last) return;
+    lines.push_back(StatusText(*carrier.last) + "  " +
+                    WholeRunText(carrier.run.prefecturesDone, carrier.run.prefectureCount,
+                                 carrier.run.shopsWritten, carrier.run.timeLeft));
+  } else {
+    for (const CarrierState& carrier : carriers_) {
+      std::string line = carrier.last ? StatusText(*carrier.last) : std::string(carrier.shopName);
+      lines.push_back(carrier.ended ? line + " (ended)" : line);
+    }
+    lines.push_back(WholeRunLine());
+  }
+  std::string board;
+  if (boardLines_ > 1) board += "\x1b[" + std::to_string(boardLines_ - 1) + "A";
+  board += '\r';
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    board += lines[k] + "\x1b[K";
+    if (k + 1 < lines.size()) board += '\n';
+  }
+  err_ << board << std::flush;
+  boardLines_ = static_cast<int>(lines.size());
+}
+
+void ProgressDisplay::EraseBoard() {
+  if (boardLines_ == 0) return;
+  if (boardLines_ > 1) err_ << "\x1b[" << boardLines_ - 1 << 'A';
+  err_ << "\r\x1b[J";
+  boardLines_ = 0;
+}
+
+// "all: 35/141 prefectures, 1234 shops, about 4 min 5 s left": the time left is the
+// longest of the carriers' still running, as they run side by side.
+std::string ProgressDisplay::WholeRunLine() const {
+  int prefecturesDone = 0;
+  int prefectureCount = 0;
+  long shops = 0;
+  std::optional<std::chrono::seconds> timeLeft = std::chrono::seconds(0);
+  for (const CarrierState& carrier : carriers_) {
+    prefecturesDone += carrier.run.prefecturesDone;
+    prefectureCount += carrier.run.prefectureCount;
+    shops += carrier.run.shopsWritten;
+    if (carrier.ended) continue;
+    if (!carrier.run.timeLeft || !timeLeft) {
+      timeLeft.reset();
+    } else {
+      timeLeft = std::max(*timeLeft, *carrier.run.timeLeft);
+    }
+  }
+  return "all: " + WholeRunText(prefecturesDone, prefectureCount, shops, timeLeft);
+}
+
+}  // namespace corvane::cli
