@@ -174,8 +174,7 @@ bool CliRun::TakeUpUnfinishedRuns(std::ostream& err) {
   return true;
 }
 
-// Runs every carrier's collection, side by side when there are several, and tells how
-// each ended; with several, a summary of them all follows.
+// Runs every carrier's collection, side by side when there are several.
 int CliRun::Collect(std::ostream& err, bool terminal) {
   std::vector<std::string_view> shopNames;
   for (const RunRequest& request : options_.runs) shopNames.push_back(request.collector->shopName);
@@ -206,16 +205,24 @@ int CliRun::Collect(std::ostream& err, bool terminal) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   display.Finish();
+  std::vector<RunOutcome> outcomes;
   {
     std::lock_guard lock(mutex_);
     runs_.clear();
   }
+  for (const auto& run : runs) outcomes.push_back(run->Outcome());
+  return TellHowTheyEnded(err, outcomes, seconds);
+}
 
-  const bool several = runs.size() > 1;
+// Tells how each carrier's run ended and, with several, how they did together; returns
+// the exit status.
+int CliRun::TellHowTheyEnded(std::ostream& err, const std::vector<RunOutcome>& outcomes,
+                             double seconds) const {
+  const bool several = outcomes.size() > 1;
   std::vector<int> statuses;
   RunOutcome whole;
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    const RunOutcome& outcome = runs[k]->Outcome();
+  for (std::size_t k = 0; k < outcomes.size(); ++k) {
+    const RunOutcome& outcome = outcomes[k];
     const RunRequest& request = options_.runs[k];
     const std::string label = several ? request.carrierKey + ": " : "";
     const std::string file = Utf8FromPath(request.outputFile);
@@ -233,7 +240,7 @@ int CliRun::Collect(std::ostream& err, bool terminal) {
   }
   if (several) {
     whole.seconds = seconds;
-    err << "all: " << SummaryText(whole) << ", " << runs.size() << " carriers"
+    err << "all: " << SummaryText(whole) << ", " << outcomes.size() << " carriers"
         << (whole.cancelled ? " (interrupted)" : "") << '\n';
   }
   return WorstExitStatus(statuses);

@@ -46,6 +46,8 @@ class CliRun {
   bool PrepareOutputFolder(std::ostream& err) const;
   bool TakeUpUnfinishedRuns(std::ostream& err);
   int Collect(std::ostream& err, bool terminal);
+  int TellHowTheyEnded(std::ostream& err, const std::vector<RunOutcome>& outcomes,
+                       double seconds) const;
 
   CliOptions options_;
   std::mutex mutex_;
