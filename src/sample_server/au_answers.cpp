@@ -64,7 +64,7 @@ std::string Services(const Shop& shop) {
 }  // namespace
 
 std::string AuStoreList(const ShopDirectory& directory, const Prefecture& prefecture) {
-  const int count = directory.ListedShops();
+  const int count = directory.ListedShops(prefecture);
   std::string stores;
   for (int position = 1; position <= count; ++position) {
     if (!stores.empty()) stores += ',';

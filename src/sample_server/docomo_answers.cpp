@@ -103,7 +103,7 @@ std::string FacilityTable(const Shop& shop) {
 std::string DocomoShopList(const ShopDirectory& directory, const Prefecture& prefecture,
                            int page, int limit) {
   limit = std::clamp(limit, 0, kMaxLimit);
-  const int total = directory.ListedShops();
+  const int total = directory.ListedShops(prefecture);
   std::string shops;
   if (page >= 1 && limit >= 1) {
     const long first = static_cast<long>(page - 1) * limit + 1;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: corvane-sample-server [--port N] [--shops-per-prefecture N] [--changed]
+constexpr const char* kUsage = R"(Usage: corvane-sample-server [--port N]
+                            [--shops-per-prefecture N | --shops-nationwide N] [--changed]
                             [--rare-characters] [--cert FILE --key FILE] [--access-log FILE]
 
 Serves docomo's, au's and SoftBank's shop-search interfaces on 127.0.0.1 with a
@@ -23,9 +25,15 @@ http://127.0.0.1:8080) on the first line of standard output. Ends on SIGINT or S
 
   --port N                  the port to listen on; 0 (the default) picks a free one
   --shops-per-prefecture N  shops in each of the 47 prefectures, 0 to 99999 (default 3)
+  --shops-nationwide N      N shops in all (1 to 4699953), spread like a carrier's: each
+                            prefecture's share follows its population (2020 census)
+                            times a fixed factor of its own between 0.7 and 1.3; every
+                            prefecture has at least 1 shop (47 in all for N below 47)
+                            and at most 99999. Not with --shops-per-prefecture
   --changed                 a later edition of the directory: in every prefecture shop 2
                             has closed, shop 1 has moved (another address and map
-                            position) and shop N + 1 has opened after the last one
+                            position) and shop N + 1 has opened after the last one (N
+                            being the prefecture's shops)
   --rare-characters         every shop's name and company end in 𠮷é😀¥〜− (characters
                             Shift-JIS lacks or changes), its street in ソ
   --cert FILE, --key FILE   serve HTTPS with this certificate chain and key (PEM)
@@ -55,6 +63,7 @@ std::optional<int> WholeNumber(const std::string& text, int highest) {
 // The options, or none after printing what is wrong with them.
 std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
   Options options;
+  bool perPrefecture = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& flag = arguments[i];
     if (flag == "--help" || flag == "-h") {
@@ -89,6 +98,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
         return std::nullopt;
       }
       options.sample.shopsPerPrefecture = *shops;
+      perPrefecture = true;
+    } else if (flag == "--shops-nationwide") {
+      const auto shops = WholeNumber(value, corvane::sample::kMaxShopsNationwide);
+      if (!shops || *shops < 1) {
+        std::cerr << "corvane-sample-server: --shops-nationwide takes 1 to "
+                  << corvane::sample::kMaxShopsNationwide << '\n';
+        return std::nullopt;
+      }
+      options.sample.shopsNationwide = *shops;
     } else if (flag == "--cert") {
       options.certificate = value;
     } else if (flag == "--key") {
@@ -100,6 +118,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
       return std::nullopt;
     }
   }
+  if (perPrefecture && options.sample.shopsNationwide) {
+    std::cerr << "corvane-sample-server: --shops-per-prefecture and --shops-nationwide "
+                 "cannot be used together: give one of them\n";
+    return std::nullopt;
+  }
   if (options.certificate.empty() != options.key.empty()) {
     std::cerr << "corvane-sample-server: --cert and --key go together\n";
     return std::nullopt;
@@ -108,6 +131,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
     options.sample.tls = corvane::serve::TlsFiles{options.certificate, options.key};
   }
   return options;
+}
+
+// "3 shops per prefecture", "600 shops in all (3 to 75 a prefecture)".
+std::string ShopsText(const corvane::sample::SampleOptions& sample) {
+  if (!sample.shopsNationwide) {
+    return std::to_string(sample.shopsPerPrefecture) + " shops per prefecture";
+  }
+  const auto counts = corvane::sample::NationwideShopCounts(*sample.shopsNationwide);
+  int all = 0;
+  for (const int count : counts) all += count;
+  const auto [fewest, most] = std::minmax_element(counts.begin(), counts.end());
+  return std::to_string(all) + " shops in all (" + std::to_string(*fewest) + " to " +
+         std::to_string(*most) + " a prefecture)";
 }
 
 }  // namespace
@@ -131,8 +167,8 @@ int main(int argc, char** argv) {
     corvane::sample::SampleServer server(options->sample);
     server.Start(options->port);
     std::cout << server.BaseUrl() << std::endl;
-    std::cerr << "corvane-sample-server: " << options->sample.shopsPerPrefecture
-              << " shops per prefecture for docomo, au and SoftBank"
+    std::cerr << "corvane-sample-server: " << ShopsText(options->sample)
+              << " for docomo, au and SoftBank"
               << (options->sample.edition == corvane::sample::Edition::Later
                       ? ", some opened, closed and moved"
                       : "")

@@ -43,10 +43,18 @@ void AnswerBadRequest(httplib::Response& response) {
   response.set_content("{\"error\":\"bad request\"}", kJson);
 }
 
+ShopDirectory DirectoryOf(const SampleOptions& options) {
+  if (options.shopsNationwide) {
+    return ShopDirectory(NationwideShopCounts(*options.shopsNationwide), options.edition,
+                         options.rareCharacters);
+  }
+  return ShopDirectory(options.shopsPerPrefecture, options.edition, options.rareCharacters);
+}
+
 }  // namespace
 
 SampleServer::SampleServer(const SampleOptions& options)
-    : directory_(options.shopsPerPrefecture, options.edition, options.rareCharacters), server_(options.tls) {
+    : directory_(DirectoryOf(options)), server_(options.tls) {
   httplib::Server& routes = server_.Routes();
   AddDocomoRoutes(routes);
   AddAuRoutes(routes);

@@ -16,6 +16,9 @@ namespace corvane::sample {
 
 struct SampleOptions {
   int shopsPerPrefecture = 3;
+  // With a value, about this many shops in all, spread as NationwideShopCounts spreads
+  // them, in place of shopsPerPrefecture in each prefecture.
+  std::optional<int> shopsNationwide;
   Edition edition = Edition::First;
   std::optional<serve::TlsFiles> tls;  // HTTPS with these, plain HTTP without
   std::filesystem::path accessLog;     // every request target appended; empty: none

@@ -1,5 +1,6 @@
 #include "sample_server/shop_directory.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -10,53 +11,53 @@ namespace corvane::sample {
 namespace {
 
 constexpr std::array<Prefecture, kPrefectures> kPrefectureTable{{
-    {1, "北海道", "札幌市中央区", "札幌", "サッポロ", "060", "011", 43.0642, 141.3469},
-    {2, "青森県", "青森市", "青森", "アオモリ", "030", "017", 40.8244, 140.7400},
-    {3, "岩手県", "盛岡市", "盛岡", "モリオカ", "020", "019", 39.7036, 141.1527},
-    {4, "宮城県", "仙台市青葉区", "仙台", "センダイ", "980", "022", 38.2689, 140.8721},
-    {5, "秋田県", "秋田市", "秋田", "アキタ", "010", "018", 39.7186, 140.1025},
-    {6, "山形県", "山形市", "山形", "ヤマガタ", "990", "023", 38.2404, 140.3633},
-    {7, "福島県", "福島市", "福島", "フクシマ", "960", "024", 37.7500, 140.4678},
-    {8, "茨城県", "水戸市", "水戸", "ミト", "310", "029", 36.3418, 140.4468},
-    {9, "栃木県", "宇都宮市", "宇都宮", "ウツノミヤ", "320", "028", 36.5657, 139.8836},
-    {10, "群馬県", "前橋市", "前橋", "マエバシ", "371", "027", 36.3912, 139.0608},
-    {11, "埼玉県", "さいたま市浦和区", "浦和", "ウラワ", "330", "048", 35.8570, 139.6489},
-    {12, "千葉県", "千葉市中央区", "千葉", "チバ", "260", "043", 35.6047, 140.1233},
-    {13, "東京都", "新宿区", "新宿", "シンジュク", "160", "03", 35.6895, 139.6917},
-    {14, "神奈川県", "横浜市中区", "横浜", "ヨコハマ", "231", "045", 35.4478, 139.6425},
-    {15, "新潟県", "新潟市中央区", "新潟", "ニイガタ", "950", "025", 37.9026, 139.0232},
-    {16, "富山県", "富山市", "富山", "トヤマ", "930", "076", 36.6953, 137.2113},
-    {17, "石川県", "金沢市", "金沢", "カナザワ", "920", "076", 36.5947, 136.6256},
-    {18, "福井県", "福井市", "福井", "フクイ", "910", "0776", 36.0652, 136.2216},
-    {19, "山梨県", "甲府市", "甲府", "コウフ", "400", "055", 35.6642, 138.5684},
-    {20, "長野県", "長野市", "長野", "ナガノ", "380", "026", 36.6513, 138.1810},
-    {21, "岐阜県", "岐阜市", "岐阜", "ギフ", "500", "058", 35.3912, 136.7223},
-    {22, "静岡県", "静岡市葵区", "静岡", "シズオカ", "420", "054", 34.9769, 138.3831},
-    {23, "愛知県", "名古屋市中区", "名古屋", "ナゴヤ", "460", "052", 35.1802, 136.9066},
-    {24, "三重県", "津市", "津", "ツ", "514", "059", 34.7303, 136.5086},
-    {25, "滋賀県", "大津市", "大津", "オオツ", "520", "077", 35.0045, 135.8686},
-    {26, "京都府", "京都市中京区", "京都", "キョウト", "604", "075", 35.0212, 135.7556},
-    {27, "大阪府", "大阪市北区", "梅田", "ウメダ", "530", "06", 34.6863, 135.5200},
-    {28, "兵庫県", "神戸市中央区", "神戸", "コウベ", "650", "078", 34.6913, 135.1830},
-    {29, "奈良県", "奈良市", "奈良", "ナラ", "630", "0742", 34.6851, 135.8328},
-    {30, "和歌山県", "和歌山市", "和歌山", "ワカヤマ", "640", "073", 34.2260, 135.1675},
-    {31, "鳥取県", "鳥取市", "鳥取", "トットリ", "680", "0857", 35.5039, 134.2383},
-    {32, "島根県", "松江市", "松江", "マツエ", "690", "0852", 35.4723, 133.0505},
-    {33, "岡山県", "岡山市北区", "岡山", "オカヤマ", "700", "086", 34.6618, 133.9344},
-    {34, "広島県", "広島市中区", "広島", "ヒロシマ", "730", "082", 34.3966, 132.4596},
-    {35, "山口県", "山口市", "山口", "ヤマグチ", "753", "083", 34.1859, 131.4714},
-    {36, "徳島県", "徳島市", "徳島", "トクシマ", "770", "088", 34.0658, 134.5593},
-    {37, "香川県", "高松市", "高松", "タカマツ", "760", "087", 34.3401, 134.0434},
-    {38, "愛媛県", "松山市", "松山", "マツヤマ", "790", "089", 33.8417, 132.7657},
-    {39, "高知県", "高知市", "高知", "コウチ", "780", "088", 33.5597, 133.5311},
-    {40, "福岡県", "福岡市中央区", "天神", "テンジン", "810", "092", 33.6064, 130.4183},
-    {41, "佐賀県", "佐賀市", "佐賀", "サガ", "840", "0952", 33.2494, 130.2988},
-    {42, "長崎県", "長崎市", "長崎", "ナガサキ", "850", "095", 32.7448, 129.8737},
-    {43, "熊本県", "熊本市中央区", "熊本", "クマモト", "860", "096", 32.7898, 130.7417},
-    {44, "大分県", "大分市", "大分", "オオイタ", "870", "097", 33.2382, 131.6126},
-    {45, "宮崎県", "宮崎市", "宮崎", "ミヤザキ", "880", "0985", 31.9111, 131.4239},
-    {46, "鹿児島県", "鹿児島市", "鹿児島", "カゴシマ", "890", "099", 31.5602, 130.5581},
-    {47, "沖縄県", "那覇市", "那覇", "ナハ", "900", "098", 26.2124, 127.6809},
+    {1, "北海道", "札幌市中央区", "札幌", "サッポロ", "060", "011", 43.0642, 141.3469, 5225},
+    {2, "青森県", "青森市", "青森", "アオモリ", "030", "017", 40.8244, 140.7400, 1238},
+    {3, "岩手県", "盛岡市", "盛岡", "モリオカ", "020", "019", 39.7036, 141.1527, 1211},
+    {4, "宮城県", "仙台市青葉区", "仙台", "センダイ", "980", "022", 38.2689, 140.8721, 2302},
+    {5, "秋田県", "秋田市", "秋田", "アキタ", "010", "018", 39.7186, 140.1025, 960},
+    {6, "山形県", "山形市", "山形", "ヤマガタ", "990", "023", 38.2404, 140.3633, 1068},
+    {7, "福島県", "福島市", "福島", "フクシマ", "960", "024", 37.7500, 140.4678, 1833},
+    {8, "茨城県", "水戸市", "水戸", "ミト", "310", "029", 36.3418, 140.4468, 2867},
+    {9, "栃木県", "宇都宮市", "宇都宮", "ウツノミヤ", "320", "028", 36.5657, 139.8836, 1933},
+    {10, "群馬県", "前橋市", "前橋", "マエバシ", "371", "027", 36.3912, 139.0608, 1939},
+    {11, "埼玉県", "さいたま市浦和区", "浦和", "ウラワ", "330", "048", 35.8570, 139.6489, 7345},
+    {12, "千葉県", "千葉市中央区", "千葉", "チバ", "260", "043", 35.6047, 140.1233, 6284},
+    {13, "東京都", "新宿区", "新宿", "シンジュク", "160", "03", 35.6895, 139.6917, 14048},
+    {14, "神奈川県", "横浜市中区", "横浜", "ヨコハマ", "231", "045", 35.4478, 139.6425, 9237},
+    {15, "新潟県", "新潟市中央区", "新潟", "ニイガタ", "950", "025", 37.9026, 139.0232, 2201},
+    {16, "富山県", "富山市", "富山", "トヤマ", "930", "076", 36.6953, 137.2113, 1035},
+    {17, "石川県", "金沢市", "金沢", "カナザワ", "920", "076", 36.5947, 136.6256, 1133},
+    {18, "福井県", "福井市", "福井", "フクイ", "910", "0776", 36.0652, 136.2216, 767},
+    {19, "山梨県", "甲府市", "甲府", "コウフ", "400", "055", 35.6642, 138.5684, 810},
+    {20, "長野県", "長野市", "長野", "ナガノ", "380", "026", 36.6513, 138.1810, 2048},
+    {21, "岐阜県", "岐阜市", "岐阜", "ギフ", "500", "058", 35.3912, 136.7223, 1979},
+    {22, "静岡県", "静岡市葵区", "静岡", "シズオカ", "420", "054", 34.9769, 138.3831, 3633},
+    {23, "愛知県", "名古屋市中区", "名古屋", "ナゴヤ", "460", "052", 35.1802, 136.9066, 7542},
+    {24, "三重県", "津市", "津", "ツ", "514", "059", 34.7303, 136.5086, 1770},
+    {25, "滋賀県", "大津市", "大津", "オオツ", "520", "077", 35.0045, 135.8686, 1414},
+    {26, "京都府", "京都市中京区", "京都", "キョウト", "604", "075", 35.0212, 135.7556, 2578},
+    {27, "大阪府", "大阪市北区", "梅田", "ウメダ", "530", "06", 34.6863, 135.5200, 8838},
+    {28, "兵庫県", "神戸市中央区", "神戸", "コウベ", "650", "078", 34.6913, 135.1830, 5465},
+    {29, "奈良県", "奈良市", "奈良", "ナラ", "630", "0742", 34.6851, 135.8328, 1324},
+    {30, "和歌山県", "和歌山市", "和歌山", "ワカヤマ", "640", "073", 34.2260, 135.1675, 923},
+    {31, "鳥取県", "鳥取市", "鳥取", "トットリ", "680", "0857", 35.5039, 134.2383, 553},
+    {32, "島根県", "松江市", "松江", "マツエ", "690", "0852", 35.4723, 133.0505, 671},
+    {33, "岡山県", "岡山市北区", "岡山", "オカヤマ", "700", "086", 34.6618, 133.9344, 1888},
+    {34, "広島県", "広島市中区", "広島", "ヒロシマ", "730", "082", 34.3966, 132.4596, 2800},
+    {35, "山口県", "山口市", "山口", "ヤマグチ", "753", "083", 34.1859, 131.4714, 1342},
+    {36, "徳島県", "徳島市", "徳島", "トクシマ", "770", "088", 34.0658, 134.5593, 720},
+    {37, "香川県", "高松市", "高松", "タカマツ", "760", "087", 34.3401, 134.0434, 950},
+    {38, "愛媛県", "松山市", "松山", "マツヤマ", "790", "089", 33.8417, 132.7657, 1335},
+    {39, "高知県", "高知市", "高知", "コウチ", "780", "088", 33.5597, 133.5311, 692},
+    {40, "福岡県", "福岡市中央区", "天神", "テンジン", "810", "092", 33.6064, 130.4183, 5135},
+    {41, "佐賀県", "佐賀市", "佐賀", "サガ", "840", "0952", 33.2494, 130.2988, 811},
+    {42, "長崎県", "長崎市", "長崎", "ナガサキ", "850", "095", 32.7448, 129.8737, 1312},
+    {43, "熊本県", "熊本市中央区", "熊本", "クマモト", "860", "096", 32.7898, 130.7417, 1738},
+    {44, "大分県", "大分市", "大分", "オオイタ", "870", "097", 33.2382, 131.6126, 1124},
+    {45, "宮崎県", "宮崎市", "宮崎", "ミヤザキ", "880", "0985", 31.9111, 131.4239, 1070},
+    {46, "鹿児島県", "鹿児島市", "鹿児島", "カゴシマ", "890", "099", 31.5602, 130.5581, 1588},
+    {47, "沖縄県", "那覇市", "那覇", "ナハ", "900", "098", 26.2124, 127.6809, 1467},
 }};
 
 struct Town {
@@ -185,8 +186,19 @@ void DrawAddress(Shop& shop, std::string_view town, int townIndex, Draws& draws)
 // The shops that the later edition has moved, closed, and opened after the last one.
 constexpr int kMovedShop = 1;
 constexpr int kClosedShop = 2;
-// Where a moved shop is now is drawn from a sequence of its own, seeded as no shop is.
+// Where a moved shop is now is drawn from a sequence of its own, seeded as no shop is;
+// and so is each prefecture's share of the shops nationwide.
 constexpr int kMovedSeed = kMaxShopsPerPrefecture + 1;
+constexpr int kShareSeed = kMaxShopsPerPrefecture + 2;
+
+// A prefecture's weight in the shops nationwide: its population (thousands) times its
+// factor of 0.700 to 1.300 in thousandths. Whole numbers, so that every system divides
+// the shops alike.
+std::int64_t ShareWeight(const Prefecture& prefecture) {
+  Draws draws(prefecture.code, kShareSeed);
+  const int factor = 700 + draws.Below(601);
+  return static_cast<std::int64_t>(prefecture.population) * factor;
+}
 
 std::string SevenDigitId(int prefecture, int number) {
   char id[32];
@@ -217,12 +229,90 @@ std::string FullWidthNumber(int number) {
   return text;
 }
 
-ShopDirectory::ShopDirectory(int shopsPerPrefecture, Edition edition, bool rareCharacters)
-    : shopsPerPrefecture_(shopsPerPrefecture), edition_(edition), rareCharacters_(rareCharacters) {
-  if (shopsPerPrefecture < 0 || shopsPerPrefecture > kMaxShopsPerPrefecture) {
-    throw std::invalid_argument("shops per prefecture must be 0 to " +
-                                std::to_string(kMaxShopsPerPrefecture));
+// Each prefecture's number is its share of what the prefectures not held at 1 or at the
+// most take: the whole part first, then one more for the largest remainders (in the
+// order of the codes among equal ones). A prefecture whose share falls below 1 or above
+// the most is held there and the others are shared again.
+ShopCounts NationwideShopCounts(int shops) {
+  if (shops < 1 || shops > kMaxShopsNationwide) {
+    throw std::invalid_argument("shops nationwide must be 1 to " +
+                                std::to_string(kMaxShopsNationwide));
   }
+  std::array<std::int64_t, kPrefectures> weights{};
+  for (std::size_t i = 0; i < kPrefectures; ++i) weights[i] = ShareWeight(kPrefectureTable[i]);
+
+  ShopCounts counts{};
+  std::array<bool, kPrefectures> held{};
+  for (;;) {
+    std::int64_t left = shops;
+    std::int64_t weight = 0;
+    for (std::size_t i = 0; i < kPrefectures; ++i) {
+      if (held[i]) {
+        left -= counts[i];
+      } else {
+        weight += weights[i];
+      }
+    }
+    if (weight == 0) return counts;
+    // A share below 1: left * w < weight; above the most: left * w > most * weight.
+    bool changed = false;
+    for (std::size_t i = 0; i < kPrefectures; ++i) {
+      if (held[i]) continue;
+      if (left * weights[i] < weight) {
+        counts[i] = 1;
+      } else if (left * weights[i] > kMaxShopsPerPrefecture * weight) {
+        counts[i] = kMaxShopsPerPrefecture;
+      } else {
+        continue;
+      }
+      held[i] = true;
+      changed = true;
+    }
+    if (changed) continue;
+
+    std::array<std::int64_t, kPrefectures> remainders{};
+    std::int64_t given = 0;
+    for (std::size_t i = 0; i < kPrefectures; ++i) {
+      if (held[i]) continue;
+      counts[i] = static_cast<int>(left * weights[i] / weight);
+      remainders[i] = left * weights[i] % weight;
+      given += counts[i];
+    }
+    std::array<std::size_t, kPrefectures> order{};
+    for (std::size_t i = 0; i < kPrefectures; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return remainders[a] > remainders[b];
+    });
+    for (std::size_t k = 0; k < kPrefectures && given < left; ++k) {
+      if (held[order[k]]) continue;
+      ++counts[order[k]];
+      ++given;
+    }
+    return counts;
+  }
+}
+
+ShopDirectory::ShopDirectory(int shopsPerPrefecture, Edition edition, bool rareCharacters)
+    : ShopDirectory(
+          [shopsPerPrefecture] {
+            ShopCounts shops;
+            shops.fill(shopsPerPrefecture);
+            return shops;
+          }(),
+          edition, rareCharacters) {}
+
+ShopDirectory::ShopDirectory(const ShopCounts& shops, Edition edition, bool rareCharacters)
+    : shops_(shops), edition_(edition), rareCharacters_(rareCharacters) {
+  for (const int count : shops) {
+    if (count < 0 || count > kMaxShopsPerPrefecture) {
+      throw std::invalid_argument("shops per prefecture must be 0 to " +
+                                  std::to_string(kMaxShopsPerPrefecture));
+    }
+  }
+}
+
+int ShopDirectory::Shops(const Prefecture& prefecture) const {
+  return shops_[static_cast<std::size_t>(prefecture.code - 1)];
 }
 
 Shop ShopDirectory::ShopAt(const Prefecture& prefecture, int number) const {
@@ -275,7 +365,7 @@ Shop ShopDirectory::ShopAt(const Prefecture& prefecture, int number) const {
                 1 + draws.Below(28), 9 + draws.Below(10), 15 * draws.Below(4));
   shop.updated = updated;
 
-  if (edition_ == Edition::Later && number == kMovedShop && number <= shopsPerPrefecture_) {
+  if (edition_ == Edition::Later && number == kMovedShop && number <= Shops(prefecture)) {
     Draws moved(prefecture.code, kMovedSeed);
     DrawAddress(shop, town.name, townIndex, moved);
     shop.latitude = Coordinate(prefecture.latitude, moved);
@@ -289,21 +379,24 @@ Shop ShopDirectory::ShopAt(const Prefecture& prefecture, int number) const {
   return shop;
 }
 
-int ShopDirectory::LastNumber() const {
-  const bool opens = edition_ == Edition::Later && shopsPerPrefecture_ < kMaxShopsPerPrefecture;
-  return opens ? shopsPerPrefecture_ + 1 : shopsPerPrefecture_;
+int ShopDirectory::LastNumber(const Prefecture& prefecture) const {
+  const int shops = Shops(prefecture);
+  const bool opens = edition_ == Edition::Later && shops < kMaxShopsPerPrefecture;
+  return opens ? shops + 1 : shops;
 }
 
-bool ShopDirectory::Closed(int number) const {
-  return edition_ == Edition::Later && number == kClosedShop && number <= shopsPerPrefecture_;
+bool ShopDirectory::Closed(const Prefecture& prefecture, int number) const {
+  return edition_ == Edition::Later && number == kClosedShop && number <= Shops(prefecture);
 }
 
-int ShopDirectory::ListedShops() const { return LastNumber() - (Closed(kClosedShop) ? 1 : 0); }
+int ShopDirectory::ListedShops(const Prefecture& prefecture) const {
+  return LastNumber(prefecture) - (Closed(prefecture, kClosedShop) ? 1 : 0);
+}
 
 // The list skips the closed shop.
 Shop ShopDirectory::ListedShop(const Prefecture& prefecture, int position) const {
-  const int number = Closed(kClosedShop) && position >= kClosedShop ? position + 1 : position;
-  return ShopAt(prefecture, number);
+  const bool skips = Closed(prefecture, kClosedShop) && position >= kClosedShop;
+  return ShopAt(prefecture, skips ? position + 1 : position);
 }
 
 std::optional<Shop> ShopDirectory::FindShop(std::string_view id) const {
@@ -316,7 +409,9 @@ std::optional<Shop> ShopDirectory::FindShop(std::string_view id) const {
     return std::nullopt;
   }
   const auto found = PrefectureOfCode(prefecture);
-  if (!found || number < 1 || number > LastNumber() || Closed(number)) return std::nullopt;
+  if (!found || number < 1 || number > LastNumber(*found) || Closed(*found, number)) {
+    return std::nullopt;
+  }
   return ShopAt(*found, number);
 }
 

@@ -1,14 +1,15 @@
 // The sample shop directory: a configurable number of shops in each of the 47
-// prefectures, generated from the prefecture and the shop's number alone, so that every
-// run and every process sees the same shops without holding them all in memory. A later
-// edition of the same directory has a few shops opened, closed and moved, the same ones
-// every time.
+// prefectures (the same number in each, or a number for each), generated from the
+// prefecture and the shop's number alone, so that every run and every process sees the
+// same shops without holding them all in memory. A later edition of the same directory
+// has a few shops opened, closed and moved, the same ones every time.
 //
 // All text is UTF-8. Addresses are written the way shop directories write them, with
 // full-width digits and dashes; the carriers' answers (carrier_answers.h) decide how a
 // shop is named and which of its facts they show.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ namespace corvane::sample {
 inline constexpr int kPrefectures = 47;
 // Shop ids hold the number in five digits.
 inline constexpr int kMaxShopsPerPrefecture = 99'999;
+inline constexpr int kMaxShopsNationwide = kPrefectures * kMaxShopsPerPrefecture;
 
 struct Prefecture {
   int code = 0;                 // 1 to 47
@@ -30,6 +32,7 @@ struct Prefecture {
   std::string_view areaCode;    // its telephone area code: "03"
   double latitude = 0;          // the city centre
   double longitude = 0;
+  int population = 0;           // in thousands, 2020 census
 };
 
 // The prefecture of a code from 1 to 47, or of its name ("東京都"); none when unknown.
@@ -58,9 +61,20 @@ enum Feature : std::uint32_t {
   kRobotSales = 1u << 17,
 };
 
+// The number of shops of each prefecture, the prefecture of code c at c - 1.
+using ShopCounts = std::array<int, kPrefectures>;
+
+// About `shops` shops spread over the country like a carrier's: each prefecture's number
+// proportional to its population times a factor of its own between 0.7 and 1.3, the same
+// in every run (carriers' directories do not follow the population exactly), at least 1
+// and at most kMaxShopsPerPrefecture. The numbers add up to `shops` exactly from 47 shops
+// on; below that every prefecture still has one. Throws std::invalid_argument outside 1 to
+// kMaxShopsNationwide.
+ShopCounts NationwideShopCounts(int shops);
+
 struct Shop {
   Prefecture prefecture;
-  int number = 0;            // 1 to the shops per prefecture
+  int number = 0;            // 1 to the prefecture's number of shops
   std::string id;            // seven digits: the prefecture code and the number, "1300042"
   std::string place;         // what the shop is named after: "新宿本町", "新宿本町２号"
   std::string placeKana;     // its reading in katakana (full-width digits stay)
@@ -92,21 +106,25 @@ struct Shop {
 // Which edition of the directory is served. In the later one, in every prefecture, shop
 // 2 has closed, shop 1 has moved within its town (another street address, building,
 // postal code and map position) and shop N + 1 has opened after the last one, N being
-// the shops per prefecture; as far as there are such shops and room for the new one.
+// the prefecture's number of shops; as far as there are such shops and room for the new
+// one.
 enum class Edition { First, Later };
 
 class ShopDirectory {
  public:
-  // Throws std::invalid_argument outside 0 to kMaxShopsPerPrefecture.
+  // `shopsPerPrefecture` shops in every prefecture, or `shops` shops in each. Throws
+  // std::invalid_argument for a number outside 0 to kMaxShopsPerPrefecture.
   // With `rareCharacters` every shop's name and company end in characters that code
   // page 932 has no form for or gives a look-alike's form (kRareCharacters), and its
   // street in "ソ", whose form's second byte is a backslash.
   explicit ShopDirectory(int shopsPerPrefecture, Edition edition = Edition::First,
                          bool rareCharacters = false);
+  explicit ShopDirectory(const ShopCounts& shops, Edition edition = Edition::First,
+                         bool rareCharacters = false);
 
-  // The shops each prefecture lists, in the order of their numbers.
-  int ListedShops() const;
-  // The shop at `position` (1 to ListedShops()) of a prefecture's list.
+  // The number of shops a prefecture lists; they are listed in the order of their numbers.
+  int ListedShops(const Prefecture& prefecture) const;
+  // The shop at `position` (1 to ListedShops(prefecture)) of a prefecture's list.
   Shop ListedShop(const Prefecture& prefecture, int position) const;
   // The shop with a seven-digit id such as "1300042"; none when no shop has it.
   std::optional<Shop> FindShop(std::string_view id) const;
@@ -114,11 +132,14 @@ class ShopDirectory {
  private:
   // Shop `number` of `prefecture`, which the edition has.
   Shop ShopAt(const Prefecture& prefecture, int number) const;
-  // The highest shop number, and whether the edition has closed shop `number`.
-  int LastNumber() const;
-  bool Closed(int number) const;
+  // The prefecture's number of shops in the first edition.
+  int Shops(const Prefecture& prefecture) const;
+  // The prefecture's highest shop number, and whether the edition has closed its shop
+  // `number`.
+  int LastNumber(const Prefecture& prefecture) const;
+  bool Closed(const Prefecture& prefecture, int number) const;
 
-  int shopsPerPrefecture_;
+  ShopCounts shops_;
   Edition edition_;
   bool rareCharacters_;
 };

@@ -116,7 +116,7 @@ std::string DetailTable(const Shop& shop) {
 
 std::string SoftBankSearch(const ShopDirectory& directory,
                            const std::optional<Prefecture>& prefecture, int results) {
-  const int found = prefecture ? directory.ListedShops() : 0;
+  const int found = prefecture ? directory.ListedShops(*prefecture) : 0;
   const int listed = std::clamp(results, 0, found);
   std::string items;
   for (int position = 1; position <= listed; ++position) {

@@ -1,5 +1,6 @@
 // corvane-sample-server as a process: the base address on its first line, HTTP and
-// HTTPS, the access log, its end on SIGTERM, and options it refuses.
+// HTTPS, the access log, its end on SIGTERM, the shops spread nationwide, and options it
+// refuses.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,12 +133,55 @@ TEST(SampleProgram, ChangedServesTheLaterEdition) {
   EXPECT_EQ(server.Wait(), 0);
 }
 
+// The number the answer gives in "name":N.
+int NumberIn(const std::string& body, const std::string& name) {
+  std::smatch found;
+  if (!std::regex_search(body, found, std::regex("\"" + name + "\":(\\d+)"))) return -1;
+  return std::stoi(found[1]);
+}
+
+// --shops-nationwide 600: 600 shops over the 47 prefectures, each with some, Tokyo with
+// more than Tottori, and the three carriers' answers agree on each prefecture's number.
+TEST(SampleProgram, SpreadsShopsNationwide) {
+  TempDir folder;
+  SampleProcess server({"--shops-nationwide", "600"}, folder);
+  httplib::Client client(server.FirstLine());
+  std::vector<int> counts;
+  for (int code = 1; code <= 47; ++code) {
+    char prefecture[8];
+    std::snprintf(prefecture, sizeof prefecture, "%02d", code);
+    const auto au = client.Get(std::string("/bin/wcm/au-com/storelocator.json?prefecture=") +
+                               prefecture + "&locale=ja");
+    ASSERT_TRUE(au) << httplib::to_string(au.error());
+    counts.push_back(NumberIn(au->body, "count"));
+    EXPECT_GE(counts.back(), 1) << prefecture;
+  }
+  int all = 0;
+  for (const int count : counts) all += count;
+  EXPECT_EQ(all, 600);
+  EXPECT_GT(counts[13 - 1], counts[31 - 1]);
+
+  const auto docomo = client.Get("/api/shopsearch/shoplist?limit=10&prefCode=13&page=1");
+  const auto softbank = client.Get(
+      "/shop/d/system/v1/api/shop-search/?type=place&sort=1&results=1000&keyword="
+      "%E6%9D%B1%E4%BA%AC%E9%83%BD");  // 東京都
+  ASSERT_TRUE(docomo && softbank);
+  EXPECT_EQ(NumberIn(docomo->body, "total"), counts[13 - 1]);
+  EXPECT_EQ(NumberIn(softbank->body, "item_count"), counts[13 - 1]);
+  server.Signal(SIGTERM);
+  EXPECT_EQ(server.Wait(), 0);
+  EXPECT_NE(ReadBytes(folder / "stderr").find("600 shops in all"), std::string::npos);
+}
+
 TEST(SampleProgram, RefusesWhatItCannotServe) {
   TempDir folder;
   const std::vector<std::vector<std::string>> refused = {
       {"--port", "65536"},
       {"--shops-per-prefecture", "100000"},
       {"--shops-per-prefecture", "many"},
+      {"--shops-nationwide", "0"},
+      {"--shops-nationwide", "4699954"},
+      {"--shops-nationwide", "-5"},
       {"--cert", Certificates().server.certificate.string()},
       {"--port"},
       {"--colour", "blue"},
@@ -144,6 +190,17 @@ TEST(SampleProgram, RefusesWhatItCannotServe) {
     SCOPED_TRACE(arguments.front());
     SampleProcess server(arguments, folder);
     EXPECT_EQ(server.Wait(), 2);
+  }
+  // One number of shops or the other, in either order.
+  for (const auto& both : {std::vector<std::string>{"--shops-per-prefecture", "3",
+                                                    "--shops-nationwide", "600"},
+                           std::vector<std::string>{"--shops-nationwide", "600",
+                                                    "--shops-per-prefecture", "3"}}) {
+    SampleProcess server(both, folder);
+    EXPECT_EQ(server.Wait(), 2);
+    EXPECT_NE(ReadBytes(folder / "stderr").find(
+                  "--shops-per-prefecture and --shops-nationwide cannot be used together"),
+              std::string::npos);
   }
   SampleProcess unusableKey({"--cert", Certificates().server.certificate.string(), "--key",
                              Certificates().rogueServer.privateKey.string()},
