@@ -1,10 +1,13 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <wx/appprogress.h>
 #include <wx/button.h>
@@ -26,6 +29,7 @@
 
 #include "app/control_drawing.h"
 #include "app/settings.h"
+#include "app/time_left_text.h"
 #include "app/window_observer.h"
 #include "common/file_path.h"
 #include "run/csv_file.h"
@@ -42,6 +46,9 @@ constexpr char kJapaneseFace[] = "Noto Sans CJK JP";
 constexpr int kStatusRight = 308;  // the status label's right edge
 constexpr int kStatusTop = 232;     // and its designed top and height, about whose
 constexpr int kStatusHeight = 12;   // middle line a taller text is centred
+constexpr int kBarTop = 245;        // the progress bar's row, at the bottom of the window
+constexpr int kBarHeight = 16;
+constexpr int kTimeLeftGap = 4;     // between the bar and the time left
 
 // The window's font: a Japanese sans face where one is installed.
 wxFont JapaneseFont(double points) {
@@ -59,6 +66,44 @@ void GrowToBestSize(wxWindow* control) {
   const int width = std::max(designed.width, best.x);
   const int height = std::max(designed.height, best.y);
   control->SetSize(designed.x, designed.y - (height - designed.height) / 2, width, height);
+}
+
+// The font of the time left: the window's where a label in it fits the progress bar's
+// row, else the largest smaller size that fits (a label in Noto Sans CJK is 18 px tall at
+// 9 points). `sample`, a label in the window's font that shows a text, tells what a label
+// adds to the height of its text (on Windows wx adds a pixel). Whole points: at a
+// fractional size GTK lays a label out otherwise than wx measures it.
+wxFont TimeLeftFont(wxStaticText* sample) {
+  const int added = sample->GetBestSize().y - sample->GetTextExtent(sample->GetLabelText()).y;
+  wxFont font = sample->GetFont();
+  for (int points = font.GetPointSize(); points > 6; --points) {
+    font.SetPointSize(points);
+    int width = 0, height = 0;
+    sample->GetTextExtent(U("残り時間"), &width, &height, nullptr, nullptr, &font);
+    if (height + added <= kBarHeight) break;
+  }
+  return font;
+}
+
+// What the time-left label needs to show each of its texts whole: as wide as the widest,
+// the one while the pace is unknown or the longest estimate shown in full, written once
+// with each digit (a font's digits may differ in width).
+wxSize TimeLeftTextSize(wxStaticText* label) {
+  using namespace std::chrono;
+  std::vector<std::optional<seconds>> estimates = {std::nullopt, seconds(30),
+                                                   kLongestTimeLeftShown};
+  for (int digit = 1; digit <= 9; ++digit) {
+    estimates.push_back(hours(11 * digit) + minutes(50 + digit));
+  }
+  wxSize size;
+  for (const auto& estimate : estimates) {
+    // A label that keeps its size keeps its best size as well, until told.
+    label->SetLabelText(wxString::FromUTF8(TimeLeftText(estimate)));
+    label->InvalidateBestSize();
+    size.IncTo(label->GetBestSize());
+  }
+  label->SetLabelText(wxEmptyString);
+  return size;
 }
 
 // Why `file` cannot be written over, told before a run starts; empty when it can. A
@@ -201,9 +246,23 @@ void MainWindow::CreateControls() {
                                   wxSize(16, kStatusHeight), wxALIGN_RIGHT | wxST_NO_AUTORESIZE,
                                   control_name::kStatus);
   ShowStatusText(U("\u3000\u3000"));
-  progressBar_ = new wxGauge(client, wxID_ANY, 100, wxPoint(0, 245), wxSize(317, 16),
-                             wxGA_HORIZONTAL | wxGA_SMOOTH, wxDefaultValidator,
-                             control_name::kProgress);
+  progressBar_ = new wxGauge(client, wxID_ANY, 100, wxPoint(0, kBarTop),
+                             wxSize(317, kBarHeight), wxGA_HORIZONTAL | wxGA_SMOOTH,
+                             wxDefaultValidator, control_name::kProgress);
+  // The time left sits at the right end of the bar's row, centred on the row's middle
+  // line and ending where the status text does; the bar ends short of it. Nothing may
+  // measure text in the label before its font is set, nor ask for its size (as wx does
+  // for a control made without one): GTK would go on measuring in the window's font
+  // until the label is shown.
+  timeLeftLabel_ = new wxStaticText(client, wxID_ANY, wxEmptyString,
+                                    wxPoint(kStatusRight, kBarTop), wxSize(1, kBarHeight),
+                                    wxST_NO_AUTORESIZE, control_name::kTimeLeft);
+  timeLeftLabel_->SetFont(TimeLeftFont(statusLabel_));
+  const wxSize timeLeft = TimeLeftTextSize(timeLeftLabel_);
+  const int timeLeftX = kStatusRight - timeLeft.x;
+  timeLeftLabel_->SetSize(timeLeftX, kBarTop + (kBarHeight - timeLeft.y) / 2, timeLeft.x,
+                          timeLeft.y);
+  progressBar_->SetSize(timeLeftX - kTimeLeftGap, kBarHeight);
 }
 
 void MainWindow::BindEvents() {
@@ -274,6 +333,7 @@ void MainWindow::OnStart() {
   progressBar_->SetValue(0);
   progressBar_->Show();
   ShowStatusText(U("ページ情報を取得中です。しばらくお待ちください。"));
+  ShowTimeLeft(wxString::FromUTF8(TimeLeftText(std::nullopt)));
   PaintNow(this);
   state_ = RunState::Running;
   try {
@@ -301,10 +361,8 @@ std::optional<UnfinishedRun> MainWindow::AskToContinue(const RunRequest& request
 // chosen alone (WithExtension): "auショップ情報.csv" saved as GeoJSON is
 // "auショップ情報.geojson".
 std::optional<std::filesystem::path> MainWindow::AskOutputFile() {
-  const std::string_view shopName = SelectedCarrier().collector.shopName;
-  const std::string_view extension = InfoOf(outputFormat_).extension;
-  const wxString defaultName = wxString::FromUTF8(shopName.data(), shopName.size()) + U("情報") +
-                               wxString::FromUTF8(extension.data(), extension.size());
+  const wxString defaultName =
+      wxString::FromUTF8(OfferedFileName(SelectedCarrier().collector.shopName, outputFormat_));
   const auto chosen = dialogs_->AskSaveFile(defaultName, outputFormat_);
   if (!chosen) return std::nullopt;
   outputFormat_ = chosen->format;
@@ -399,6 +457,7 @@ void MainWindow::ShowProgress(int position, int prefectureCount) {
 void MainWindow::OnShopsProgressed(const CollectionRun* run, const ShopProgress& progress) {
   if (!IsCurrent(run)) return;
   ShowStatusText(wxString::FromUTF8(StatusText(progress)));
+  ShowTimeLeft(wxString::FromUTF8(TimeLeftText(progress.run.timeLeft)));
 }
 
 void MainWindow::OnRunEnded(const CollectionRun* run, const RunOutcome& outcome) {
@@ -500,6 +559,7 @@ void MainWindow::ReturnToIdle() {
   Refresh();
   ShowStatusText(wxEmptyString);
   progressBar_->SetValue(0);
+  ShowTimeLeft(wxEmptyString);
   SetRunningState(false);
 }
 
@@ -645,6 +705,13 @@ void MainWindow::ShowStatusText(const wxString& text) {
   const int top = kStatusTop - std::max(0, size.y - kStatusHeight) / 2;
   statusLabel_->SetSize(kStatusRight - size.x, top, size.x, size.y);
   PaintNow(statusLabel_);
+}
+
+// The label keeps its size: it was made wide enough for every text it shows.
+void MainWindow::ShowTimeLeft(const wxString& text) {
+  if (timeLeftLabel_->GetLabelText() == text) return;
+  timeLeftLabel_->SetLabelText(text);
+  PaintNow(timeLeftLabel_);
 }
 
 const CollectionRun* MainWindow::CurrentRun() const { return currentRun_; }

@@ -35,6 +35,7 @@ inline constexpr char kClear[] = "clear";
 inline constexpr char kCancel[] = "cancel";
 inline constexpr char kStatus[] = "status";
 inline constexpr char kProgress[] = "progress";
+inline constexpr char kTimeLeft[] = "timeLeft";
 }  // namespace control_name
 
 class MainWindow : public wxFrame {
@@ -101,6 +102,7 @@ class MainWindow : public wxFrame {
   // The status label: right-justified, its right edge fixed, growing to the left.
   void ShowStatusText(const wxString& text);
   void ShowProgress(int position, int prefectureCount);
+  void ShowTimeLeft(const wxString& text);
   int ShowMessage(const wxString& text, const wxString& caption, long style);
   bool IsCurrent(const CollectionRun* run) const;
 
@@ -116,6 +118,7 @@ class MainWindow : public wxFrame {
   wxButton* cancelButton_ = nullptr;
   wxStaticText* statusLabel_ = nullptr;
   wxGauge* progressBar_ = nullptr;
+  wxStaticText* timeLeftLabel_ = nullptr;  // at the right end of the progress bar's row
   std::unique_ptr<wxAppProgressIndicator> taskbar_;
   bool taskbarAvailable_ = false;  // the taskbar button can show progress
 

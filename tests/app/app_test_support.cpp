@@ -180,6 +180,7 @@ FakeAuService::FakeAuService(std::vector<std::string> shopNumbers,
       return;
     }
     const std::string shop = request.get_param_value("shopId");
+    if (!heldShop.empty() && shop == heldShop) shopGate.Wait();
     if (std::find(missingShops_.begin(), missingShops_.end(), shop) != missingShops_.end()) {
       response.status = 404;
       return;
@@ -270,6 +271,9 @@ wxStaticText* WindowTest::StatusLabel() const {
 }
 wxGauge* WindowTest::ProgressBar() const {
   return FindControl<wxGauge>(window, control_name::kProgress);
+}
+wxStaticText* WindowTest::TimeLeftLabel() const {
+  return FindControl<wxStaticText>(window, control_name::kTimeLeft);
 }
 
 }  // namespace corvane::app::testing

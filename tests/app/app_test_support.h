@@ -113,6 +113,7 @@ class FakeAuService {
                          std::vector<std::string> missingShops = {}, bool tls = false);
   ~FakeAuService() {
     listGate.Open();
+    shopGate.Open();
     server_.Stop();  // waits for the handlers, which use the members below
   }
 
@@ -121,6 +122,8 @@ class FakeAuService {
 
   Gate listGate;          // shop lists wait here while `holdLists` is set
   bool holdLists = false;  // set before the run starts
+  Gate shopGate;          // the record of `heldShop` waits here
+  std::string heldShop;   // set before the run starts
 
  private:
   std::vector<std::string> shopNumbers_;
@@ -171,6 +174,7 @@ class WindowTest : public ::testing::Test {
   wxButton* CancelButton() const;
   wxStaticText* StatusLabel() const;
   wxGauge* ProgressBar() const;
+  wxStaticText* TimeLeftLabel() const;
 
   TempDir settings;
   TempDir files;

@@ -1,5 +1,6 @@
 // What the window puts on the screen, read back from the X server and from GTK: the
-// progress bar at every step of a run, and how many prefectures the list shows at once.
+// progress bar at every step of a run, how many prefectures the list shows at once, and
+// the time left beside the bar.
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -7,6 +8,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/time_left_text.h"
 #include "app_test_support.h"
 #include "screen_capture.h"
 
@@ -150,6 +152,38 @@ TEST_F(Drawing, PrefectureListShowsTenWholeRowsWithTheirWholeText) {
   }
   EXPECT_GE(wholeRows, 10) << "rows of " << rowOf(0).first.height << " px in "
                            << visible.height << " px";
+}
+
+// The time left's widest texts as GTK lays them out in the label: the whole line, and so
+// every glyph drawn, inside what GTK gave the label.
+TEST_F(Drawing, TimeLeftLabelHoldsItsWidestTextsWhole) {
+  using namespace std::chrono;
+  OpenWindow();
+  GtkWidget* widget = TimeLeftLabel()->GetHandle();
+  ASSERT_TRUE(GTK_IS_LABEL(widget));
+  const std::optional<seconds> widest[] = {std::nullopt, hours(12) + minutes(59),
+                                           hours(99) + minutes(59), hours(100)};
+  for (const auto& timeLeft : widest) {
+    const std::string text = TimeLeftText(timeLeft);
+    SCOPED_TRACE(text);
+    TimeLeftLabel()->SetLabelText(wxString::FromUTF8(text));
+    GtkAllocation given{};
+    ASSERT_TRUE(PumpUntil([&] {
+      gtk_widget_get_allocation(widget, &given);
+      return gtk_widget_get_mapped(widget) && gtk_label_get_text(GTK_LABEL(widget)) == text;
+    })) << "GTK has not shown the label";
+    PangoRectangle ink{}, line{};
+    pango_layout_get_pixel_extents(gtk_label_get_layout(GTK_LABEL(widget)), &ink, &line);
+    int x = 0, y = 0;  // where the layout is drawn, from the allocation's corner
+    gtk_label_get_layout_offsets(GTK_LABEL(widget), &x, &y);
+    x -= given.x;
+    y -= given.y;
+    const wxRect inside(0, 0, given.width, given.height);
+    EXPECT_TRUE(inside.Contains(wxRect(x + line.x, y + line.y, line.width, line.height)))
+        << "the line " << line.width << "x" << line.height << " at " << x << "," << y << " in "
+        << given.width << "x" << given.height;
+    EXPECT_TRUE(inside.Contains(wxRect(x + ink.x, y + ink.y, ink.width, ink.height)));
+  }
 }
 
 }  // namespace

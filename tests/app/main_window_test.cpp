@@ -1,7 +1,10 @@
 // The window without a run: its controls, the prefecture choice, clearing, and the
 // settings file as the window reads and writes it.
+#include <algorithm>
+
 #include <wx/fontenum.h>
 
+#include "app/time_left_text.h"
 #include "app_test_support.h"
 
 namespace corvane::app::testing {
@@ -40,6 +43,7 @@ TEST_F(Window, StartsIdleWithTheDesignedChoiceAndFixedSize) {
   for (unsigned i = 0; i < 47; ++i) EXPECT_FALSE(PrefectureList()->IsChecked(i)) << i;
   EXPECT_EQ(PrefectureList()->GetSelection(), 0) << "北海道 is highlighted";
   EXPECT_EQ(ProgressBar()->GetValue(), 0);
+  EXPECT_EQ(TimeLeftLabel()->GetLabel(), "");
 
   for (wxWindow* control : std::initializer_list<wxWindow*>{
            StartButton(), ClearButton(), AllPrefectures(), PrefectureList(), CarrierButton("docomo"),
@@ -71,6 +75,34 @@ TEST_F(Window, ControlsShowTheirWholeTextInsideTheWindow) {
   }
   EXPECT_LT(CarrierBox()->GetRect().GetRight(), PrefectureList()->GetRect().GetLeft());
   EXPECT_LT(AllPrefectures()->GetRect().GetBottom(), PrefectureList()->GetRect().GetTop());
+}
+
+// The time left shares the progress bar's row: the bar keeps its place and height and
+// ends before the label, which lies inside the row and shows its widest texts whole.
+TEST_F(Window, TimeLeftShowsItsWidestTextsWholeBesideTheBar) {
+  using namespace std::chrono;
+  OpenWindow();
+  const wxRect bar = ProgressBar()->GetRect();
+  const wxRect label = TimeLeftLabel()->GetRect();
+  EXPECT_EQ(bar.GetPosition(), wxPoint(0, 245));
+  EXPECT_EQ(bar.height, 16);
+  EXPECT_GE(bar.width, 317 / 2) << "the bar keeps most of its row";
+  EXPECT_LT(bar.GetRight(), label.GetLeft());
+  EXPECT_TRUE(wxRect(0, 245, 317, 16).Contains(label))
+      << label.x << "," << label.y << " " << label.width << "x" << label.height;
+
+  const std::optional<seconds> widest[] = {std::nullopt, hours(12) + minutes(59),
+                                           hours(99) + minutes(59), hours(100)};
+  for (const auto& timeLeft : widest) {
+    const wxString text = wxString::FromUTF8(TimeLeftText(timeLeft));
+    SCOPED_TRACE(text.utf8_string());
+    TimeLeftLabel()->SetLabelText(text);
+    TimeLeftLabel()->InvalidateBestSize();
+    const wxSize best = TimeLeftLabel()->GetBestSize();
+    const wxSize extent = TimeLeftLabel()->GetTextExtent(text);
+    EXPECT_GE(label.width, std::max(best.x, extent.x));
+    EXPECT_GE(label.height, std::max(best.y, extent.y));
+  }
 }
 
 TEST_F(Window, UsesAJapaneseFontWhereOneIsInstalled) {

@@ -30,11 +30,12 @@ class RunControl : public WindowTest {
     ASSERT_TRUE(WaitUntilIdle());
   }
 
-  // Idle after a run: the status text and the bar are cleared as well.
+  // Idle after a run: the status text, the bar and the time left are cleared as well.
   void ExpectIdle() {
     ExpectIdleControls();
     EXPECT_EQ(StatusLabel()->GetLabel(), "");
     EXPECT_EQ(ProgressBar()->GetValue(), 0);
+    EXPECT_EQ(TimeLeftLabel()->GetLabel(), "");
   }
 
   void ExpectIdleControls() {
@@ -299,6 +300,7 @@ class HeldRun : public RunControl {
 
 TEST_F(HeldRun, ShowsProgressWhileRunningAndClearsItAtTheEnd) {
   EXPECT_EQ(StatusLabel()->GetLabel(), U("ページ情報を取得中です。しばらくお待ちください。"));
+  EXPECT_EQ(TimeLeftLabel()->GetLabel(), U("残り時間を計算中"));
   EXPECT_EQ(ProgressBar()->GetRange(), 1);
   EXPECT_EQ(ProgressBar()->GetValue(), 1) << "the bar steps before the prefecture is collected";
   EXPECT_TRUE(wxIsBusy());
@@ -316,6 +318,32 @@ TEST_F(HeldRun, ShowsProgressWhileRunningAndClearsItAtTheEnd) {
   EXPECT_EQ(statusAtEnd, U("auショップ - 東京都 取得中 1件/1件"));
   EXPECT_EQ(statusRight, 308) << "the status text ends at the same place whatever its length";
   EXPECT_FALSE(wxIsBusy());
+  ExpectIdle();
+}
+
+// Once a few pages have shown the run's pace, the time left beside the bar is an
+// estimate; with the last shop read it is none, and the end clears it.
+TEST_F(RunControl, TimeLeftIsEstimatedDuringTheRunAndClearedAtTheEnd) {
+  FakeAuService service({"1", "2", "3", "4", "5"});
+  service.heldShop = "4";
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  StartRun("au", {13}, files / "out.csv");
+  ASSERT_TRUE(PumpUntil([&] { return service.shopGate.HasWaited(); }));
+  ASSERT_TRUE(PumpUntil([this] { return StatusLabel()->GetLabel().EndsWith(U("3件/5件")); }));
+  const wxString estimate = TimeLeftLabel()->GetLabel();
+  EXPECT_TRUE(estimate.StartsWith(U("残り")) && estimate != U("残り時間を計算中"))
+      << estimate.utf8_string();
+
+  wxString timeLeftAtEnd;
+  dialogs->answers.push_back([&](const ShownMessage&) {
+    timeLeftAtEnd = TimeLeftLabel()->GetLabel();
+    return wxID_NO;
+  });
+  service.shopGate.Open();
+  ASSERT_TRUE(WaitUntilIdle());
+  ExpectOneMessage(kCompleted, "処理終了", kQuestionNoDefault);
+  EXPECT_EQ(timeLeftAtEnd, U("残り1分未満")) << "the last shop's estimate stays until the end";
   ExpectIdle();
 }
 
@@ -376,6 +404,7 @@ TEST_F(HeldRun, SecondCancelIdlesAtOnceButNoRunStartsBeforeTheOldRunHasEnded) {
   EXPECT_TRUE(ClearButton()->IsEnabled());
   EXPECT_TRUE(PrefectureList()->IsEnabled());
   EXPECT_EQ(StatusLabel()->GetLabel(), "");
+  EXPECT_EQ(TimeLeftLabel()->GetLabel(), "");
   EXPECT_EQ(window->CurrentRun(), nullptr);
   EXPECT_TRUE(window->AbandonedRunGoing());
   EXPECT_FALSE(StartButton()->IsEnabled());
@@ -387,6 +416,7 @@ TEST_F(HeldRun, SecondCancelIdlesAtOnceButNoRunStartsBeforeTheOldRunHasEnded) {
   EXPECT_FALSE(window->AbandonedRunGoing());
   EXPECT_EQ(dialogs->messages.size(), 1u);
   EXPECT_EQ(StatusLabel()->GetLabel(), "") << "the old run's last status is not shown";
+  EXPECT_EQ(TimeLeftLabel()->GetLabel(), "") << "nor its time left";
   EXPECT_FALSE(window->LastOutcome()) << "the abandoned run's end is not taken for the window's";
   EXPECT_FALSE(CancelButton()->IsEnabled());
 

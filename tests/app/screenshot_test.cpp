@@ -8,13 +8,15 @@
 namespace corvane::app::testing {
 namespace {
 
-// The window as the X server shows it, through ImageMagick's import.
+// The window as the X server shows it, through ImageMagick's import. The window stays
+// enabled meanwhile: a synchronous wxExecute disables every window unless told not to,
+// and GTK draws a disabled window's texts grey and its progress bar empty.
 void SaveScreenshot(wxWindow* window, const std::filesystem::path& file) {
   const wxRect rect = window->GetScreenRect();
   const wxString command = wxString::Format("import -window root -crop %dx%d+%d+%d %s", rect.width,
                                             rect.height, rect.x, rect.y, file.string());
   wxArrayString output;
-  ASSERT_EQ(wxExecute(command, output, wxEXEC_SYNC), 0) << command;
+  ASSERT_EQ(wxExecute(command, output, wxEXEC_SYNC | wxEXEC_NODISABLE), 0) << command;
 }
 
 class Screenshots : public WindowTest {};
