@@ -17,6 +17,8 @@ packages=(
   # the workbook and GeoPackage formats
   libxlsxwriter-dev libsqlite3-dev
   xvfb xauth fonts-noto-cjk openssl curl time python3
+  # desktop-file-validate, for the Linux launcher's entry (packaging/linux/corvane.desktop)
+  desktop-file-utils
   # the readers of the files in the tests: GDAL's ogrinfo (GeoJSON, GeoPackage),
   # LibreOffice Calc and openpyxl (workbooks)
   gdal-bin libreoffice-calc-nogui python3-openpyxl
@@ -31,6 +33,10 @@ if [ "${1:-}" = windows ]; then
     # xdotool and ImageMagick to find and photograph the window
     g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 wine nsis zip
     xz-utils xdotool imagemagick
+    # Corvane's icon rendered from its SVG (rsvg-convert) and packed into an .ico
+    # (icotool); the programs' resources read back (wrestool) and the window's icon
+    # (xprop) in the tests
+    librsvg2-bin icoutils x11-utils
     # dpkg-source, which unpacks a Debian source package with its patches, and tclsh,
     # with which SQLite's build joins its sources into one file
     dpkg-dev tcl

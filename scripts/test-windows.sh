@@ -9,11 +9,16 @@
 #     for cell and their GeoPackages row for row (tests/support/same_content.py);
 #  3. a file another program holds open, as a spreadsheet does, is never written over:
 #     corvane-cli.exe keeps the new file beside it (scripts/windows/held-file-check.sh);
-#  4. the installer: a silent install, a run of the installed corvane-cli.exe, a silent
-#     uninstall that leaves only the user's own files (scripts/windows/installer-check.sh);
+#  4. the installer: a silent install, the version information and icon of setup.exe and
+#     of both installed programs and the uninstall key read back, a run of the installed
+#     corvane-cli.exe, a silent uninstall that leaves only the user's own files
+#     (scripts/windows/installer-check.sh);
 #  5. the window: corvane.exe, started from a folder named 携帯ショップ, shows its window,
 #     a second one ends at once with status 1, and closing it writes qmr.ini beside it
-#     (scripts/windows/window-check.sh).
+#     (scripts/windows/window-check.sh);
+#  6. the installer and the uninstaller while Corvane runs: they end with status 2 and
+#     change nothing, or ask to close it; once it is closed they work
+#     (scripts/windows/installer-running-check.sh).
 # Over HTTPS Wine's Schannel is no faithful test of certificate checks (it accepts a
 # certificate it has no trust anchor for), so TLS is tested on Linux only; the Windows
 # build of the test servers speaks plain HTTP.
@@ -101,7 +106,7 @@ step "the installer installs, works and uninstalls"
 build/src/cli/corvane-cli --carrier au --prefectures 13 --pause-ms 0 --quiet --au-url "$base" \
   --output "$work/au-expected" || true
 scripts/windows/installer-check.sh build-windows/corvane-setup-*-x64.exe "$base" \
-  "$work/au-expected.csv" || failed=1
+  "$work/au-expected.csv" build-windows/packaging/windows/corvane.ico || failed=1
 kill "$sample"
 
 step "the window starts, and a second one ends at once"
@@ -110,6 +115,13 @@ wineserver -k 2>/dev/null || true
 wineserver -w
 xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
   scripts/windows/window-check.sh build-windows/src/app/corvane.exe || failed=1
+
+step "the installer and the uninstaller wait while Corvane runs"
+wineserver -k 2>/dev/null || true
+wineserver -w
+xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
+  scripts/windows/installer-running-check.sh build-windows/corvane-setup-*-x64.exe \
+  build-windows/tests/corvane-hold-file.exe || failed=1
 
 [ "$failed" -eq 0 ] && step "passed" || step "FAILED"
 [ "$failed" -eq 0 ]

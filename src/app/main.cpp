@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <wx/app.h>
+#include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
@@ -16,7 +17,8 @@
 
 namespace {
 
-// The name of the single-instance guard, shared with every earlier version.
+// The name of the single-instance guard, shared with every earlier version; the Windows
+// installer looks for it to tell that Corvane runs (packaging/windows/corvane.nsi).
 constexpr char kInstanceGuardName[] = "tenvoshop_csv";
 
 bool anotherInstanceRunning = false;
@@ -34,6 +36,11 @@ class CorvaneApp : public wxApp {
     auto dialogs = std::make_shared<corvane::app::WxDialogs>();
     auto* window = new corvane::app::MainWindow(corvane::app::SettingsFolder(), dialogs);
     dialogs->SetOwner(window);
+#ifdef __WXMSW__
+    // Corvane's icon, the program's resource "CORVANE" (packaging/windows/program.rc.in),
+    // in the title bar and the taskbar; Windows gives a window none by itself.
+    window->SetIcons(wxIconBundle("CORVANE", nullptr));
+#endif
     window->Show();
     return true;
   }
