@@ -1,6 +1,7 @@
-// Corvane: process start. One instance at a time; a second one ends at once with exit
-// status 1 and shows nothing.
+// Corvane: process start. One instance at a time; a second one brings the window of the
+// one running to the front and ends at once with exit status 1, showing nothing.
 #include <exception>
+#include <filesystem>
 #include <memory>
 
 #include <wx/app.h>
@@ -10,6 +11,7 @@
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
+#include "app/come_forward.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/settings.h"
@@ -31,6 +33,7 @@ class CorvaneApp : public wxApp {
     corvane::app::UseUserLanguage();
     if (AnotherInstanceRunning()) {
       anotherInstanceRunning = true;
+      corvane::app::AskToComeForward(GuardFolder());
       return false;
     }
     auto dialogs = std::make_shared<corvane::app::WxDialogs>();
@@ -42,10 +45,12 @@ class CorvaneApp : public wxApp {
     window->SetIcons(wxIconBundle("CORVANE", nullptr));
 #endif
     window->Show();
+    comeForward_ = std::make_unique<corvane::app::ComeForwardListener>(*window, GuardFolder());
     return true;
   }
 
   int OnExit() override {
+    comeForward_.reset();
     instanceGuard_.reset();
     return wxApp::OnExit();
   }
@@ -75,14 +80,27 @@ class CorvaneApp : public wxApp {
     const wxString name = wxString("Global\\") + kInstanceGuardName + "-" + wxGetUserId();
     return instanceGuard_->Create(name) && instanceGuard_->IsAnotherRunning();
 #else
-    wxString folder;
-    if (!wxGetEnv("XDG_RUNTIME_DIR", &folder) || folder.empty()) folder = wxGetHomeDir();
-    return instanceGuard_->Create(kInstanceGuardName, folder) &&
+    return instanceGuard_->Create(kInstanceGuardName, GuardFolderName()) &&
            instanceGuard_->IsAnotherRunning();
 #endif
   }
 
+  // Where the guard lives on Linux: the user's runtime folder, or the home folder.
+  static wxString GuardFolderName() {
+    wxString folder;
+    if (!wxGetEnv("XDG_RUNTIME_DIR", &folder) || folder.empty()) folder = wxGetHomeDir();
+    return folder;
+  }
+  static std::filesystem::path GuardFolder() {
+#ifdef _WIN32
+    return {};  // the running one's window is found among the desktop's
+#else
+    return std::filesystem::path(static_cast<const char*>(GuardFolderName().fn_str()));
+#endif
+  }
+
   std::unique_ptr<wxSingleInstanceChecker> instanceGuard_;
+  std::unique_ptr<corvane::app::ComeForwardListener> comeForward_;
 };
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "app/settings.h"
 #include "app_test_support.h"
 
+#include <wx/frame.h>
+
 // After every other header: Xlib's macros (None, True, Status) would change them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -95,14 +97,20 @@ TEST(Process, SecondInstanceEndsWithStatusOneAndTheFirstKeepsRunning) {
   EXPECT_FALSE(std::filesystem::exists(folder / kIniFileName)) << "the second one saved nothing";
 }
 
-// The locale an X client declares on its windows (WM_LOCALE_NAME, which GDK takes from
-// the process's LC_CTYPE when it makes the window), of each top-level window of process
-// `pid` on the screen, as the X server holds them; empty until one is shown. (GDK's
-// hidden leader window is made before the program can set anything.)
-std::vector<std::string> WindowLocales(pid_t pid) {
-  std::vector<std::string> locales;
+// A top-level window on the screen: the process that made it and the locale it declares
+// (WM_LOCALE_NAME, which GDK takes from the process's LC_CTYPE when it makes the window).
+struct TopLevel {
+  long pid = 0;
+  std::string locale;
+};
+
+// The viewable top-level windows on the screen, as the X server holds them, from the
+// bottom of the stack to the top. (GDK's hidden leader window is made before the program
+// can set anything, and is never shown.)
+std::vector<TopLevel> ViewableTopLevels() {
+  std::vector<TopLevel> windows;
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return locales;
+  if (display == nullptr) return windows;
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
   const Atom localeAtom = XInternAtom(display, "WM_LOCALE_NAME", True);
   Window root = 0;
@@ -132,17 +140,53 @@ std::vector<std::string> WindowLocales(pid_t pid) {
       const std::string windowPid = property(pidAtom, XA_CARDINAL);
       XWindowAttributes attributes{};
       if (windowPid.size() < sizeof(long) ||
-          *reinterpret_cast<const long*>(windowPid.data()) != static_cast<long>(pid) ||
           !XGetWindowAttributes(display, children[i], &attributes) ||
           attributes.map_state != IsViewable) {
         continue;
       }
-      locales.push_back(property(localeAtom, XA_STRING));
+      windows.push_back(
+          {*reinterpret_cast<const long*>(windowPid.data()), property(localeAtom, XA_STRING)});
     }
   }
   if (children != nullptr) XFree(children);
   XCloseDisplay(display);
+  return windows;
+}
+
+// The locale each top-level window of process `pid` declares; empty until one is shown.
+std::vector<std::string> WindowLocales(pid_t pid) {
+  std::vector<std::string> locales;
+  for (const TopLevel& window : ViewableTopLevels()) {
+    if (window.pid == static_cast<long>(pid)) locales.push_back(window.locale);
+  }
   return locales;
+}
+
+// The process whose window is on top of every other; 0 when none is shown.
+long TopmostWindowsProcess() {
+  const std::vector<TopLevel> windows = ViewableTopLevels();
+  return windows.empty() ? 0 : windows.back().pid;
+}
+
+// Started again, Corvane brings the window of the one running to the front, as users
+// expect when they double-click its icon again, and ends.
+TEST(Process, SecondInstanceBringsTheFirstOnesWindowForward) {
+  TempDir folder;
+  Program first(folder.Path());
+  ASSERT_TRUE(first.Started());
+  ASSERT_TRUE(PumpUntil([&] { return !WindowLocales(first.Id()).empty() || !first.Running(); }));
+  ASSERT_TRUE(first.Running()) << "the first instance ended";
+  // A window of this process over it.
+  auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", wxPoint(0, 0), wxSize(800, 600));
+  cover->Show();
+  cover->Raise();
+  ASSERT_TRUE(PumpUntil([] { return TopmostWindowsProcess() == static_cast<long>(getpid()); }));
+
+  Program second(folder.Path());
+  ASSERT_TRUE(second.Started());
+  EXPECT_EQ(second.ExitStatus(30), 1);
+  EXPECT_TRUE(PumpUntil([&] { return TopmostWindowsProcess() == static_cast<long>(first.Id()); }));
+  cover->Destroy();
 }
 
 // The program takes its locale from the environment, so that the texts GTK draws itself
