@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <wx/appprogress.h>
@@ -19,6 +20,7 @@
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/settings.h>
+#include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -43,12 +45,37 @@ namespace {
 wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
 
 constexpr char kJapaneseFace[] = "Noto Sans CJK JP";
-constexpr int kStatusRight = 308;  // the status label's right edge
-constexpr int kStatusTop = 232;     // and its designed top and height, about whose
-constexpr int kStatusHeight = 12;   // middle line a taller text is centred
-constexpr int kBarTop = 245;        // the progress bar's row, at the bottom of the window
+// The designed layout, in pixels at 96 dpi.
+struct DesignedSize {
+  int x, y;
+};
+constexpr DesignedSize kClientSize{317, 261};
+constexpr int kLeftMargin = 8;
+constexpr int kRightMargin = 9;            // right of the list, the status and the time left
+constexpr int kCarrierBoxTop = 16;
+constexpr DesignedSize kCarrierBoxSize{160, 88};
+constexpr int kRadiosTop = 19;             // from the box's top to its first radio button's row
+constexpr int kRadiosBottom = 9;           // below the last row
+constexpr int kRadioInset = 12;            // left of the radio buttons
+constexpr int kRadioRight = 3;             // right of the widest
+constexpr int kRadioPitch = 20;
+constexpr DesignedSize kRadioSize{129, 17};
+constexpr int kButtonsGap = 34;            // between the box and the buttons
+constexpr int kButtonGap = 2;
+constexpr DesignedSize kButtonSize{160, 28};
+constexpr int kButtonPadding = 8;         // above and below a button's text, at least
+constexpr int kLeftColumnWidth = 169;      // the box and the buttons, at least
+constexpr int kColumnGap = 1;              // at least, between the left column and the list
+constexpr int kAllPrefecturesMiddle = 20;
+constexpr int kAllPrefecturesInset = 3;    // right of the list's left edge
+constexpr DesignedSize kAllPrefecturesSize{117, 12};
+constexpr int kListTop = 32;
+constexpr DesignedSize kListSize{130, 196};
+constexpr int kListRows = 10;              // whole rows shown at least
+constexpr int kStatusMiddle = 238;         // the status line's middle
+constexpr int kBarTop = 245;               // the progress bar's row, at the bottom of the window
 constexpr int kBarHeight = 16;
-constexpr int kTimeLeftGap = 4;     // between the bar and the time left
+constexpr int kTimeLeftGap = 4;            // between the bar and the time left
 
 // The window's font: a Japanese sans face where one is installed.
 wxFont JapaneseFont(double points) {
@@ -58,29 +85,19 @@ wxFont JapaneseFont(double points) {
   return font;
 }
 
-// GTK draws check and radio boxes taller and text wider than the designed sizes allow:
-// such a control grows to its best size, about the designed middle line.
-void GrowToBestSize(wxWindow* control) {
-  const wxRect designed = control->GetRect();
-  const wxSize best = control->GetBestSize();
-  const int width = std::max(designed.width, best.x);
-  const int height = std::max(designed.height, best.y);
-  control->SetSize(designed.x, designed.y - (height - designed.height) / 2, width, height);
-}
-
 // The font of the time left: the window's where a label in it fits the progress bar's
 // row, else the largest smaller size that fits (a label in Noto Sans CJK is 18 px tall at
 // 9 points). `sample`, a label in the window's font that shows a text, tells what a label
 // adds to the height of its text (on Windows wx adds a pixel). Whole points: at a
 // fractional size GTK lays a label out otherwise than wx measures it.
-wxFont TimeLeftFont(wxStaticText* sample) {
+wxFont TimeLeftFont(wxStaticText* sample, int barHeight) {
   const int added = sample->GetBestSize().y - sample->GetTextExtent(sample->GetLabelText()).y;
   wxFont font = sample->GetFont();
   for (int points = font.GetPointSize(); points > 6; --points) {
     font.SetPointSize(points);
     int width = 0, height = 0;
     sample->GetTextExtent(U("残り時間"), &width, &height, nullptr, nullptr, &font);
-    if (height + added <= kBarHeight) break;
+    if (height + added <= barHeight) break;
   }
   return font;
 }
@@ -167,14 +184,12 @@ struct MainWindow::RunSlot {
 };
 
 MainWindow::MainWindow(std::filesystem::path settingsFolder, std::shared_ptr<UserDialogs> dialogs)
-    : wxFrame(nullptr, wxID_ANY, "Corvane", wxPoint(0, 0), wxDefaultSize,
+    : wxFrame(nullptr, wxID_ANY, "Corvane", wxDefaultPosition, wxDefaultSize,
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX),
       settingsFolder_(std::move(settingsFolder)),
       dialogs_(std::move(dialogs)) {
   CreateControls();
-  SetClientSize(317, 261);
-  SetSizeHints(GetSize(), GetSize());
-  Move(0, 0);
+  CentreOnScreen();
   BindEvents();
 
   taskbar_ = std::make_unique<wxAppProgressIndicator>(this);
@@ -197,72 +212,208 @@ void MainWindow::CreateControls() {
   auto* client = new wxPanel(this);
   client->SetFont(JapaneseFont(9));
 
-  // The radio buttons are the box's siblings, created after it, placed inside it, one
-  // per carrier: the first one chosen.
-  carrierBox_ = new wxStaticBox(client, wxID_ANY, U(" 携帯ショップの選択 "), wxPoint(8, 16),
-                                wxSize(160, 88), 0, control_name::kCarrierBox);
+  // The radio buttons are the box's siblings, created after it and laid out inside it,
+  // one per carrier: the first one chosen.
+  carrierBox_ = new wxStaticBox(client, wxID_ANY, U(" 携帯ショップの選択 "), wxDefaultPosition,
+                                wxDefaultSize, 0, control_name::kCarrierBox);
   for (const Carrier& carrier : Carriers()) {
     const std::string_view name = carrier.collector.shopName;
-    const int row = static_cast<int>(carrierButtons_.size());
+    const bool first = carrierButtons_.empty();
     carrierButtons_.push_back(new wxRadioButton(
-        client, wxID_ANY, " " + wxString::FromUTF8(name.data(), name.size()),
-        wxPoint(20, 36 + 20 * row), wxSize(129, 17), row == 0 ? wxRB_GROUP : 0,
-        wxDefaultValidator, control_name::kCarrierButtonPrefix + std::string(carrier.key)));
+        client, wxID_ANY, " " + wxString::FromUTF8(name.data(), name.size()), wxDefaultPosition,
+        wxDefaultSize, first ? wxRB_GROUP : 0, wxDefaultValidator,
+        control_name::kCarrierButtonPrefix + std::string(carrier.key)));
   }
   carrierButtons_.front()->SetValue(true);
 
-  allPrefecturesBox_ = new wxCheckBox(client, wxID_ANY, U(" 都道府県の選択 :"), wxPoint(181, 14),
-                                      wxSize(117, 12), 0, wxDefaultValidator,
+  allPrefecturesBox_ = new wxCheckBox(client, wxID_ANY, U(" 都道府県の選択 :"), wxDefaultPosition,
+                                      wxDefaultSize, 0, wxDefaultValidator,
                                       control_name::kAllPrefectures);
   wxArrayString prefectures;
   for (int code = 1; code <= kPrefectureCount; ++code) {
     prefectures.Add(wxString::FromUTF8(PrefectureNameUtf8(code).data(),
                                        PrefectureNameUtf8(code).size()));
   }
-  prefectureList_ = new wxCheckListBox(client, wxID_ANY, wxPoint(178, 32), wxSize(130, 196),
+  prefectureList_ = new wxCheckListBox(client, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                        prefectures, 0, wxDefaultValidator,
                                        control_name::kPrefectureList);
   prefectureList_->SetFont(JapaneseFont(9.75));
   TightenRows(prefectureList_);
-  for (wxWindow* control : carrierButtons_) GrowToBestSize(control);
-  GrowToBestSize(allPrefecturesBox_);
-  // The box keeps a margin to the right of its widest radio button.
-  int radiosRight = 0;
-  for (const wxWindow* button : carrierButtons_) {
-    radiosRight = std::max(radiosRight, button->GetRect().GetRight());
-  }
-  carrierBox_->SetSize(
-      std::max(carrierBox_->GetSize().x, radiosRight + 4 - carrierBox_->GetPosition().x), -1);
 
-  startButton_ = new wxButton(client, wxID_ANY, U("取得開始 (&R)"), wxPoint(8, 138),
-                              wxSize(160, 28), 0, wxDefaultValidator, control_name::kStart);
-  clearButton_ = new wxButton(client, wxID_ANY, U("クリア (&N)"), wxPoint(8, 168),
-                              wxSize(160, 28), 0, wxDefaultValidator, control_name::kClear);
-  cancelButton_ = new wxButton(client, wxID_ANY, U("キャンセル (&C)"), wxPoint(8, 198),
-                               wxSize(160, 28), 0, wxDefaultValidator, control_name::kCancel);
+  startButton_ = new wxButton(client, wxID_ANY, U("取得開始 (&R)"), wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, control_name::kStart);
+  clearButton_ = new wxButton(client, wxID_ANY, U("クリア (&N)"), wxDefaultPosition,
+                              wxDefaultSize, 0, wxDefaultValidator, control_name::kClear);
+  cancelButton_ = new wxButton(client, wxID_ANY, U("キャンセル (&C)"), wxDefaultPosition,
+                               wxDefaultSize, 0, wxDefaultValidator, control_name::kCancel);
   cancelButton_->Disable();
 
-  statusLabel_ = new wxStaticText(client, wxID_ANY, wxEmptyString, wxPoint(292, kStatusTop),
-                                  wxSize(16, kStatusHeight), wxALIGN_RIGHT | wxST_NO_AUTORESIZE,
+  // The status line spans the window, its text right-aligned: however long the text, the
+  // label need not change its size.
+  statusLabel_ = new wxStaticText(client, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                  wxDefaultSize, wxALIGN_RIGHT | wxST_NO_AUTORESIZE,
                                   control_name::kStatus);
-  ShowStatusText(U("\u3000\u3000"));
-  progressBar_ = new wxGauge(client, wxID_ANY, 100, wxPoint(0, kBarTop),
-                             wxSize(317, kBarHeight), wxGA_HORIZONTAL | wxGA_SMOOTH,
+  progressBar_ = new wxGauge(client, wxID_ANY, 100, wxDefaultPosition,
+                             wxSize(-1, client->FromDIP(kBarHeight)), wxGA_HORIZONTAL | wxGA_SMOOTH,
                              wxDefaultValidator, control_name::kProgress);
   // The time left sits at the right end of the bar's row, centred on the row's middle
   // line and ending where the status text does; the bar ends short of it. Nothing may
   // measure text in the label before its font is set, nor ask for its size (as wx does
   // for a control made without one): GTK would go on measuring in the window's font
   // until the label is shown.
-  timeLeftLabel_ = new wxStaticText(client, wxID_ANY, wxEmptyString,
-                                    wxPoint(kStatusRight, kBarTop), wxSize(1, kBarHeight),
-                                    wxST_NO_AUTORESIZE, control_name::kTimeLeft);
-  timeLeftLabel_->SetFont(TimeLeftFont(statusLabel_));
-  const wxSize timeLeft = TimeLeftTextSize(timeLeftLabel_);
-  const int timeLeftX = kStatusRight - timeLeft.x;
-  timeLeftLabel_->SetSize(timeLeftX, kBarTop + (kBarHeight - timeLeft.y) / 2, timeLeft.x,
-                          timeLeft.y);
-  progressBar_->SetSize(timeLeftX - kTimeLeftGap, kBarHeight);
+  timeLeftLabel_ = new wxStaticText(client, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                    wxSize(1, client->FromDIP(kBarHeight)), wxST_NO_AUTORESIZE,
+                                    control_name::kTimeLeft);
+  statusLabel_->SetLabelText(U("\u3000\u3000"));
+  timeLeftLabel_->SetFont(TimeLeftFont(statusLabel_, client->FromDIP(kBarHeight)));
+  timeLeftLabel_->SetMinSize(TimeLeftTextSize(timeLeftLabel_));
+
+  LayOutControls(client);
+}
+
+// The designed layout, in pixels at 96 dpi, grows where a control's text needs more room:
+// with a larger font, at a higher resolution, or with a carrier more. The window is as
+// designed wherever everything fits.
+void MainWindow::LayOutControls(wxWindow* client) {
+  const auto dip = [client](auto designed) {
+    if constexpr (std::is_same_v<decltype(designed), DesignedSize>) {
+      return client->FromDIP(wxSize(designed.x, designed.y));
+    } else {
+      return client->FromDIP(designed);
+    }
+  };
+  // Every control at least as large as it shows its text whole.
+  const auto atLeast = [](wxWindow* control, wxSize designed) {
+    wxSize size = control->GetBestSize();
+    size.IncTo(designed);
+    control->SetMinSize(size);
+    return size;
+  };
+
+  // Left: the carrier box, its radio buttons one below the other, under the box's title,
+  // as many as there are carriers; and the three buttons. GTK asks for a few pixels above
+  // and below a radio button's text, more than the rows have: a row is as tall as the
+  // text needs.
+  int radioPitch = dip(kRadioPitch);
+  for (wxRadioButton* button : carrierButtons_) {
+    radioPitch = std::max(radioPitch, button->GetTextExtent(button->GetLabel()).y + dip(2));
+  }
+  const int titleHeight = carrierBox_->GetTextExtent(carrierBox_->GetLabelText()).y;
+  auto* radios = new wxBoxSizer(wxVERTICAL);
+  radios->AddSpacer(std::max(dip(kRadiosTop), titleHeight + dip(1)));
+  for (wxRadioButton* button : carrierButtons_) {
+    button->SetMinSize(wxSize(std::max(dip(kRadioSize).x, button->GetBestSize().x), radioPitch));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddSpacer(dip(kRadioInset));
+    row->Add(button);
+    row->AddSpacer(dip(kRadioRight));
+    radios->Add(row);
+  }
+  radios->AddSpacer(dip(kRadiosBottom));
+  radios->SetMinSize(dip(kCarrierBoxSize));
+  carrierArea_ = radios;
+
+  auto* left = new wxBoxSizer(wxVERTICAL);
+  left->AddSpacer(dip(kCarrierBoxTop));
+  left->Add(radios);
+  left->AddSpacer(dip(kButtonsGap));
+  // The buttons are all of one size. GTK's ask for more room above and below their text
+  // than the designed size has.
+  wxSize buttonSize = dip(kButtonSize);
+  for (wxButton* button : {startButton_, clearButton_, cancelButton_}) {
+    buttonSize.IncTo(wxSize(button->GetBestSize().x,
+                            button->GetTextExtent(button->GetLabelText()).y + dip(kButtonPadding)));
+  }
+  for (wxButton* button : {startButton_, clearButton_, cancelButton_}) {
+    if (button != startButton_) left->AddSpacer(dip(kButtonGap));
+    button->SetMinSize(buttonSize);
+    left->Add(button);
+  }
+  left->SetMinSize(dip(kLeftColumnWidth), -1);
+
+  // Right: the all-prefectures box on its middle line, the list below it, as tall as a
+  // whole number of rows. The box may reach into the window's right margin.
+  const wxSize allBox = atLeast(allPrefecturesBox_, dip(kAllPrefecturesSize));
+  const int allTop = std::max(dip(2), dip(kAllPrefecturesMiddle) - allBox.y / 2);
+  const int listTop = std::max(dip(kListTop), allTop + allBox.y + dip(1));
+  prefectureList_->SetMinSize(
+      wxSize(std::max(dip(kListSize.x), prefectureList_->GetBestSize().x),
+             ListHeight(prefectureList_, kListRows, dip(kListSize.y))));
+  auto* right = new wxBoxSizer(wxVERTICAL);
+  right->AddSpacer(allTop);
+  right->Add(allPrefecturesBox_, wxSizerFlags().Border(wxLEFT, dip(kAllPrefecturesInset)));
+  right->AddSpacer(listTop - allTop - allBox.y);
+  right->Add(prefectureList_, wxSizerFlags().Border(wxRIGHT, dip(kRightMargin)));
+
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  top->AddSpacer(dip(kLeftMargin));
+  top->Add(left, wxSizerFlags().Border(wxRIGHT, dip(kColumnGap)));
+  top->AddStretchSpacer();
+  top->Add(right);
+
+  // Below: the status line, about its designed middle line, as wide as its longest text,
+  // which may reach into the left margin; and the progress bar's row at the bottom, the
+  // time left at its right end. Where the time left is taller than the designed bar even
+  // in its smallest font, the bar grows with it.
+  wxSize status = statusLabel_->GetBestSize();
+  for (const wxString& text : LongestStatusTexts()) {
+    status.IncTo(statusLabel_->GetTextExtent(text));
+  }
+  statusLabel_->SetMinSize(status);
+  auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
+  statusRow->Add(statusLabel_, wxSizerFlags(1));
+  statusRow->AddSpacer(dip(kRightMargin));
+
+  auto* barRow = new wxBoxSizer(wxHORIZONTAL);
+  barRow->Add(progressBar_, wxSizerFlags(1).Expand());
+  barRow->AddSpacer(dip(kTimeLeftGap));
+  barRow->Add(timeLeftLabel_, wxSizerFlags().CenterVertical());
+  barRow->AddSpacer(dip(kRightMargin));
+  barRow->SetMinSize(-1, dip(kBarHeight));
+
+  const int topHeight = top->CalcMin().y;
+  const int statusTop = std::min(dip(kStatusMiddle) - status.y / 2, dip(kBarTop) - status.y);
+  auto* all = new wxBoxSizer(wxVERTICAL);
+  all->Add(top, wxSizerFlags().Expand());
+  all->AddSpacer(std::max(0, statusTop - topHeight));
+  all->Add(statusRow, wxSizerFlags().Expand());
+  all->AddStretchSpacer();
+  all->Add(barRow, wxSizerFlags().Expand());
+  client->SetSizer(all);
+
+  wxSize size = all->CalcMin();
+  size.IncTo(dip(kClientSize));
+  SetClientSize(size);
+  SetSizeHints(GetSize(), GetSize());
+  client->SetSize(GetClientSize());
+  client->Layout();
+  PlaceCarrierBox();
+  client->Bind(wxEVT_SIZE, [this, client](wxSizeEvent&) {
+    client->Layout();
+    PlaceCarrierBox();
+  });
+}
+
+// The carrier box frames the area of its radio buttons.
+void MainWindow::PlaceCarrierBox() {
+  carrierBox_->SetSize(wxRect(carrierArea_->GetPosition(), carrierArea_->GetSize()));
+}
+
+// The longest texts the status line shows: the wait for the first page, and every
+// carrier's report of a prefecture with four-digit counts.
+std::vector<wxString> MainWindow::LongestStatusTexts() {
+  std::vector<wxString> texts = {U("ページ情報を取得中です。しばらくお待ちください。")};
+  for (const Carrier& carrier : Carriers()) {
+    for (int code = 1; code <= kPrefectureCount; ++code) {
+      ShopProgress progress;
+      progress.carrier = carrier.collector.shopName;
+      progress.prefecture = code;
+      progress.shopsDone = 8888;
+      progress.shopsTotal = 8888;
+      texts.push_back(wxString::FromUTF8(StatusText(progress)));
+    }
+  }
+  return texts;
 }
 
 void MainWindow::BindEvents() {
@@ -699,11 +850,9 @@ const Carrier& MainWindow::SelectedCarrier() const {
 
 std::filesystem::path MainWindow::IniFile() const { return settingsFolder_ / kIniFileName; }
 
+// The label spans the window: a text of any length shows whole, ending at its right edge.
 void MainWindow::ShowStatusText(const wxString& text) {
   statusLabel_->SetLabelText(text);
-  const wxSize size = statusLabel_->GetBestSize();
-  const int top = kStatusTop - std::max(0, size.y - kStatusHeight) / 2;
-  statusLabel_->SetSize(kStatusRight - size.x, top, size.x, size.y);
   PaintNow(statusLabel_);
 }
 

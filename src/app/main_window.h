@@ -18,6 +18,7 @@ class wxButton;
 class wxCheckBox;
 class wxCheckListBox;
 class wxGauge;
+class wxSizer;
 class wxRadioButton;
 class wxStaticBox;
 class wxStaticText;
@@ -73,6 +74,9 @@ class MainWindow : public wxFrame {
   };
 
   void CreateControls();
+  void LayOutControls(wxWindow* client);
+  void PlaceCarrierBox();
+  static std::vector<wxString> LongestStatusTexts();
   void BindEvents();
   void OnShow(wxShowEvent& event);
   void OnClose(wxCloseEvent& event);
@@ -99,7 +103,6 @@ class MainWindow : public wxFrame {
   void LoadSettings();
   void SaveSettings();
   std::filesystem::path IniFile() const;
-  // The status label: right-justified, its right edge fixed, growing to the left.
   void ShowStatusText(const wxString& text);
   void ShowProgress(int position, int prefectureCount);
   void ShowTimeLeft(const wxString& text);
@@ -110,6 +113,7 @@ class MainWindow : public wxFrame {
   std::shared_ptr<UserDialogs> dialogs_;
 
   wxStaticBox* carrierBox_ = nullptr;
+  wxSizer* carrierArea_ = nullptr;  // the radio buttons' area, which the box frames
   std::vector<wxRadioButton*> carrierButtons_;  // in the order of Carriers()
   wxCheckBox* allPrefecturesBox_ = nullptr;
   wxCheckListBox* prefectureList_ = nullptr;

@@ -1,12 +1,14 @@
 #include "app_test_support.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/dcscreen.h>
 #include <wx/debug.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -32,6 +34,12 @@ std::optional<SaveChoice> FakeDialogs::AskSaveFile(const wxString& defaultName,
   offeredFormats.push_back(format);
   if (!saveAnswer) return std::nullopt;
   return SaveChoice{*saveAnswer, saveFormat.value_or(format)};
+}
+
+bool AtDesignedTextSize() {
+  const char* textScale = std::getenv("GDK_DPI_SCALE");
+  if (textScale != nullptr && std::atof(textScale) != 1.0) return false;
+  return wxScreenDC().GetPPI().y == 96;
 }
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {
@@ -137,6 +145,21 @@ void OnAssertion(const wxString& file, int line, const wxString& function,
 }  // namespace
 
 void RecordAssertions() { wxSetAssertHandler(OnAssertion); }
+
+int DialogWatcher::Enter(wxDialog* dialog) {
+  if (pass_) {
+    const int answer = pass_(dialog);
+    if (answer != wxID_NONE) return answer;
+  }
+  dialog_ = dialog;
+  RestartDeadline();
+  Start(20);
+  return wxID_NONE;
+}
+
+void DialogWatcher::Notify() {
+  if (look_(dialog_, std::chrono::steady_clock::now() >= deadline_)) Stop();
+}
 
 std::vector<std::string> TakeAssertions() {
   std::lock_guard lock(assertionsMutex);

@@ -2,6 +2,7 @@
 // clicks on the real controls, a fake au service and a window fixture.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -16,10 +17,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/dialog.h>
 #include <wx/gauge.h>
+#include <wx/modalhook.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -67,6 +71,10 @@ class FakeDialogs : public UserDialogs {
   std::vector<std::filesystem::path> opened;
 };
 
+// Whether the window's text has its designed size: 96 dpi, and on GTK no text scaling
+// (GDK_DPI_SCALE). Some designed sizes and places hold only then.
+bool AtDesignedTextSize();
+
 // Runs the event loop until `done` holds, at most `seconds`; returns `done()`.
 bool PumpUntil(const std::function<bool()>& done, double seconds = 30);
 // Runs the event loop for a while.
@@ -87,6 +95,35 @@ std::vector<wxString> TakeLoggedMessages();
 void RecordAssertions();
 // The wx assertions that failed since the last call, as "file:line: condition message".
 std::vector<std::string> TakeAssertions();
+
+// Watches each dialog shown modally while it exists, from the dialog's own event loop:
+// `look` is called every 20 ms with the dialog and whether ten seconds have passed since
+// it was shown (or since RestartDeadline), until it returns true, having ended the
+// dialog. `pass` may answer a dialog before it is shown (anything but wxID_NONE, which
+// shows it); without `pass` every dialog is shown.
+class DialogWatcher : public wxModalDialogHook, private wxTimer {
+ public:
+  using Look = std::function<bool(wxDialog* dialog, bool late)>;
+  using Pass = std::function<int(wxDialog* dialog)>;
+  explicit DialogWatcher(Look look, Pass pass = nullptr)
+      : look_(std::move(look)), pass_(std::move(pass)) {
+    Register();
+  }
+
+  void RestartDeadline() { deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10); }
+
+ protected:
+  int Enter(wxDialog* dialog) override;
+  void Exit(wxDialog*) override { Stop(); }
+
+ private:
+  void Notify() override;
+
+  Look look_;
+  Pass pass_;
+  wxDialog* dialog_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
+};
 
 // Holds requests until opened (or until a minute has passed).
 class Gate {

@@ -114,11 +114,14 @@ GtkTreeView* TreeViewOf(wxCheckListBox* list) {
   return GTK_IS_BIN(scrolled) ? GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(scrolled))) : nullptr;
 }
 
-// At the designed size the list shows ten whole rows (eight with GTK's default padding), and
-// every row is as tall as the text GTK lays out in it.
+// The list shows ten whole rows (eight with GTK's default padding at the designed size,
+// which it keeps at the designed text size), and every row is as tall as the text GTK
+// lays out in it.
 TEST_F(Drawing, PrefectureListShowsTenWholeRowsWithTheirWholeText) {
   OpenWindow();
-  EXPECT_EQ(PrefectureList()->GetSize(), wxSize(130, 196));
+  if (AtDesignedTextSize()) {
+    EXPECT_EQ(PrefectureList()->GetSize(), wxSize(130, 196));
+  }
   GtkTreeView* tree = TreeViewOf(PrefectureList());
   ASSERT_NE(tree, nullptr);
   GtkTreeViewColumn* textColumn = gtk_tree_view_get_column(tree, 1);

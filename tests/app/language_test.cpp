@@ -2,15 +2,12 @@
 // Japanese environment as the program takes it at start, the real dialogs the window
 // opens read as GTK shows them on the screen.
 #include <clocale>
-#include <chrono>
 #include <functional>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <wx/filedlg.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
-#include <wx/timer.h>
 
 #include "app/user_language.h"
 #include "app_test_support.h"
@@ -41,45 +38,37 @@ std::string ButtonText(GtkWidget* dialog, GtkResponseType response) {
   return ShownText(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response));
 }
 
-// Reads each dialog shown modally while registered once GTK has put it on the screen
-// (or after ten seconds), and then answers it as a user would: `read` gets its GTK
-// widget and returns the response that ends it.
-class DialogReader : public wxModalDialogHook, private wxTimer {
+// Reads each dialog shown modally while it exists once GTK has put it on the screen (or
+// after ten seconds), and then answers it as a user would: `read` gets its GTK widget and
+// returns the response that ends it.
+class DialogReader {
  public:
   using Read = std::function<GtkResponseType(GtkWidget*)>;
-  explicit DialogReader(Read read) : read_(std::move(read)) { Register(); }
+  explicit DialogReader(Read read)
+      : read_(std::move(read)),
+        watcher_([this](wxDialog* dialog, bool late) { return Look(dialog, late); }) {}
 
   int shown = 0;  // the dialogs read on the screen
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    dialog_ = dialog;
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Start(20);  // looks from the dialog's own event loop
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override { Stop(); }
 
  private:
   // A message box makes its GTK widget once it is being shown; the dialog ends in any
   // case, so that the test goes on also when it never appears.
-  void Notify() override {
-    GtkWidget* widget = dialog_->GetHandle();
+  bool Look(wxDialog* dialog, bool late) {
+    GtkWidget* widget = dialog->GetHandle();
     const bool onScreen = widget != nullptr && gtk_widget_get_mapped(widget);
-    if (!onScreen && std::chrono::steady_clock::now() < deadline_) return;
-    if (widget == nullptr) return;  // not made yet: nothing to end
-    Stop();
+    if (!onScreen && !late) return false;
+    if (widget == nullptr) return false;  // not made yet: nothing to end
     GtkResponseType response = GTK_RESPONSE_CANCEL;
     if (onScreen) {
       ++shown;
       response = read_(widget);
     }
     gtk_dialog_response(GTK_DIALOG(widget), response);
+    return true;
   }
 
   Read read_;
-  wxDialog* dialog_ = nullptr;
-  std::chrono::steady_clock::time_point deadline_;
+  DialogWatcher watcher_;
 };
 
 // The process in a Japanese environment with the locale set as at the program's start;

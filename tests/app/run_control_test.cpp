@@ -316,7 +316,8 @@ TEST_F(HeldRun, ShowsProgressWhileRunningAndClearsItAtTheEnd) {
   service.listGate.Open();
   ASSERT_TRUE(WaitUntilIdle());
   EXPECT_EQ(statusAtEnd, U("auショップ - 東京都 取得中 1件/1件"));
-  EXPECT_EQ(statusRight, 308) << "the status text ends at the same place whatever its length";
+  EXPECT_EQ(statusRight, window->GetClientSize().x - window->FromDIP(9))
+      << "the status text ends at the same place whatever its length";
   EXPECT_FALSE(wxIsBusy());
   ExpectIdle();
 }

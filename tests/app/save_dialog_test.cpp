@@ -1,7 +1,6 @@
 // The real save dialog, as the window opens it under Xvfb: what GTK shows, read while it
 // is on the screen, before it is cancelled as a user would.
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,8 +11,6 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
-#include <wx/modalhook.h>
-#include <wx/timer.h>
 #include <wx/tokenzr.h>
 
 #include "app_test_support.h"
@@ -38,61 +35,52 @@ struct ShownFileDialog {
 // to save the file it then shows, false to cancel it.
 using FileDialogAnswer = std::function<bool(GtkFileChooser*)>;
 
-// Catches the dialogs shown modally while registered: a file dialog is answered once GTK
+// Catches the dialogs shown modally while it exists: a file dialog is answered once GTK
 // has put it on the screen, read, and then cancelled or saved (without an answer it is
 // cancelled); any other dialog is answered Cancel unseen.
-class DialogCatcher : public wxModalDialogHook, private wxTimer {
+class DialogCatcher {
  public:
   explicit DialogCatcher(const wxWindow* owner, FileDialogAnswer answer = nullptr)
-      : owner_(owner), answer_(std::move(answer)) {
-    Register();
-  }
+      : owner_(owner),
+        answer_(std::move(answer)),
+        watcher_([this](wxDialog* dialog, bool late) { return Look(dialog, late); },
+                 [this](wxDialog* dialog) {
+                   if (dynamic_cast<wxFileDialog*>(dialog) != nullptr) return int(wxID_NONE);
+                   otherDialogs.push_back(dialog->GetTitle());
+                   return int(wxID_CANCEL);
+                 }) {}
 
   std::optional<ShownFileDialog> fileDialog;
   std::vector<wxString> otherDialogs;  // their titles
 
- protected:
-  int Enter(wxDialog* dialog) override {
-    shown_ = dynamic_cast<wxFileDialog*>(dialog);
-    if (shown_ == nullptr) {
-      otherDialogs.push_back(dialog->GetTitle());
-      return wxID_CANCEL;
-    }
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Start(20);  // looks from the dialog's own event loop
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override { Stop(); }
-
  private:
   // Ends the dialog in any case, so that the test goes on also when it never appears or
   // GTK never takes up the save.
-  void Notify() override {
-    if (!shown_->IsModal()) return;  // its event loop is not running yet
+  bool Look(wxDialog* dialog, bool late) {
+    auto* shown = static_cast<wxFileDialog*>(dialog);
+    if (!shown->IsModal()) return false;  // its event loop is not running yet
     if (saving_) {
       // GTK checks the folder before it answers the dialog's owner.
-      if (std::chrono::steady_clock::now() < deadline_) return;
-      Stop();
-      shown_->EndModal(wxID_CANCEL);
-      return;
+      if (!late) return false;
+      shown->EndModal(wxID_CANCEL);
+      return true;
     }
-    const bool onScreen = gtk_widget_get_mapped(shown_->GetHandle());
-    if (!onScreen && std::chrono::steady_clock::now() < deadline_) return;
+    const bool onScreen = gtk_widget_get_mapped(shown->GetHandle());
+    if (!onScreen && !late) return false;
     if (!onScreen) {
-      Stop();
-      shown_->EndModal(wxID_CANCEL);
-      return;
+      shown->EndModal(wxID_CANCEL);
+      return true;
     }
-    const bool save = answer_ && answer_(GTK_FILE_CHOOSER(shown_->GetHandle()));
-    fileDialog = Read(shown_);
+    const bool save = answer_ && answer_(GTK_FILE_CHOOSER(shown->GetHandle()));
+    fileDialog = Read(shown);
     if (save) {
       saving_ = true;
-      deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      gtk_dialog_response(GTK_DIALOG(shown_->GetHandle()), GTK_RESPONSE_ACCEPT);
-      return;
+      watcher_.RestartDeadline();
+      gtk_dialog_response(GTK_DIALOG(shown->GetHandle()), GTK_RESPONSE_ACCEPT);
+      return false;
     }
-    Stop();
-    shown_->EndModal(wxID_CANCEL);
+    shown->EndModal(wxID_CANCEL);
+    return true;
   }
 
   ShownFileDialog Read(wxFileDialog* dialog) const {
@@ -123,8 +111,7 @@ class DialogCatcher : public wxModalDialogHook, private wxTimer {
   const wxWindow* owner_;
   FileDialogAnswer answer_;
   bool saving_ = false;
-  wxFileDialog* shown_ = nullptr;
-  std::chrono::steady_clock::time_point deadline_;
+  DialogWatcher watcher_;
 };
 
 // The name a file chooser shows for the file to save.
