@@ -18,7 +18,8 @@
 #     (scripts/windows/window-check.sh);
 #  6. the installer and the uninstaller while Corvane runs: they end with status 2 and
 #     change nothing, or ask to close it; once it is closed they work
-#     (scripts/windows/installer-running-check.sh).
+#     (scripts/windows/installer-running-check.sh);
+#  7. the window's layout tests at 150 % and 200 % display scaling.
 # Over HTTPS Wine's Schannel is no faithful test of certificate checks (it accepts a
 # certificate it has no trust anchor for), so TLS is tested on Linux only; the Windows
 # build of the test servers speaks plain HTTP.
@@ -122,6 +123,24 @@ wineserver -w
 xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
   scripts/windows/installer-running-check.sh build-windows/corvane-setup-*-x64.exe \
   build-windows/tests/corvane-hold-file.exe || failed=1
+
+step "the window's layout at 150 % and 200 % display scaling"
+# Windows' display scaling is the registry's LogPixels; the test program carries the
+# window's manifest, so it is laid out as corvane.exe is. The prefix is set back after.
+for dpi in 144 192; do
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  wineserver -w
+  xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
+    wine build-windows/tests/app/test_app.exe --gtest_filter='Layout*:*TimeLeft*' \
+    > "$work/layout-$dpi.txt" 2>&1 && step "  LogPixels $dpi: passed" ||
+    { step "  LogPixels $dpi: FAILED"; cat "$work/layout-$dpi.txt"; failed=1; }
+done
+wineserver -k 2>/dev/null || true
+wineserver -w
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+wineserver -w
 
 [ "$failed" -eq 0 ] && step "passed" || step "FAILED"
 [ "$failed" -eq 0 ]
