@@ -1,5 +1,5 @@
 // The carriers Corvane collects, and the collector of each. Adding a carrier means its
-// collector's folder, one entry here, and its radio button in the window.
+// collector's folder and one entry here; the window makes its radio button.
 #pragma once
 
 #include <span>
