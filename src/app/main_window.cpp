@@ -664,7 +664,7 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
                 U("エラー"), kStyleInformation);
     return;
   }
-  if (outcome.cancelled) return;
+  if (outcome.end == RunEnd::Cancelled) return;
   if (!unfinished.empty() && outcome.end != RunEnd::ServiceUnreachable) {
     ShowMessage(failedPages + U("一部の都道府県の一覧を取得できませんでした。") + unfinished, U("処理終了"),
                 kStyleInformation);
@@ -694,6 +694,7 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
                       unfinished,
                   U("エラー"), kStyleInformation);
       break;
+    case RunEnd::Cancelled:
     case RunEnd::FileNotWritten:
     case RunEnd::Failed:
       break;

@@ -49,6 +49,7 @@ std::string EndMessage(const RunOutcome& outcome, const std::string& file) {
     case RunEnd::ServiceUnreachable:
       return "the carrier's site was not reachable; try again later" +
              UnfinishedNote(outcome, file);
+    case RunEnd::Cancelled: return {};
     case RunEnd::NothingFound:
     case RunEnd::LinesWritten:
       if (!outcome.unfinishedFile.empty() || outcome.previousFileKept) {
@@ -93,12 +94,13 @@ constexpr int kExitStatusesWorstFirst[] = {kExitFailed,      kExitNotWritten,
 
 int ExitStatusOf(const RunOutcome& outcome) {
   switch (outcome.end) {
-    case RunEnd::FileNotWritten: return kExitNotWritten;
     case RunEnd::Failed: return kExitFailed;
-    default: break;
+    case RunEnd::FileNotWritten: return kExitNotWritten;
+    case RunEnd::Cancelled: return kExitInterrupted;
+    case RunEnd::ServiceUnreachable: return kExitUnreachable;
+    case RunEnd::NothingFound:
+    case RunEnd::LinesWritten: break;
   }
-  if (outcome.cancelled) return kExitInterrupted;
-  if (outcome.end == RunEnd::ServiceUnreachable) return kExitUnreachable;
   if (outcome.pagesFailed > 0 || outcome.answersIncomplete > 0) return kExitSomePagesFailed;
   return outcome.end == RunEnd::NothingFound ? kExitNothingFound : kExitLinesWritten;
 }
@@ -221,6 +223,7 @@ int CliRun::TellHowTheyEnded(std::ostream& err, const std::vector<RunOutcome>& o
   const bool several = outcomes.size() > 1;
   std::vector<int> statuses;
   RunOutcome whole;
+  bool anyCancelled = false;
   for (std::size_t k = 0; k < outcomes.size(); ++k) {
     const RunOutcome& outcome = outcomes[k];
     const RunRequest& request = options_.runs[k];
@@ -231,17 +234,17 @@ int CliRun::TellHowTheyEnded(std::ostream& err, const std::vector<RunOutcome>& o
     }
     err << label << SummaryText(outcome) << ", "
         << Utf8FromPath(LinesFile(outcome, request.outputFile))
-        << (outcome.cancelled ? " (interrupted)" : "") << '\n';
+        << (outcome.end == RunEnd::Cancelled ? " (interrupted)" : "") << '\n';
     statuses.push_back(ExitStatusOf(outcome));
     whole.linesWritten += outcome.linesWritten;
     whole.pagesFailed += outcome.pagesFailed;
     whole.answersIncomplete += outcome.answersIncomplete;
-    whole.cancelled = whole.cancelled || outcome.cancelled;
+    anyCancelled = anyCancelled || outcome.end == RunEnd::Cancelled;
   }
   if (several) {
     whole.seconds = seconds;
     err << "all: " << SummaryText(whole) << ", " << outcomes.size() << " carriers"
-        << (whole.cancelled ? " (interrupted)" : "") << '\n';
+        << (anyCancelled ? " (interrupted)" : "") << '\n';
   }
   return WorstExitStatus(statuses);
 }

@@ -64,7 +64,6 @@ void CollectionRun::Run() {
   } catch (...) {
     outcome_.error = "unknown failure";
   }
-  outcome_.cancelled = stopRequested_;
   FinishFile();
   outcome_.end = EndOfRun();
   outcome_.seconds =
@@ -79,13 +78,16 @@ void CollectionRun::Run() {
 // none, only a file that did not exist is made, with the header line. A file that
 // cannot be replaced at the end keeps the lines under a name of its own beside it.
 void CollectionRun::FinishFile() {
-  if (!fileOpened_) return;
   if (fileNotWritten_) {
+    // No file holds the lines written.
+    outcome_.linesWritten = 0;
+    if (!fileOpened_) return;
     file_.Discard();
     std::error_code ignored;
     std::filesystem::remove(unfinishedRecord_, ignored);
     return;
   }
+  if (!fileOpened_) return;
   std::error_code ignored;
   const bool endedEarly = !outcome_.error.empty() || (!everyPrefectureRead_ && !stopRequested_);
   const bool anyLine = outcome_.linesWritten > 0;
@@ -108,11 +110,13 @@ void CollectionRun::FinishFile() {
   fileNotWritten_ = true;
   outcome_.keptFile = committed.keptAs;
   outcome_.fileProblem = committed.reason;
+  if (outcome_.keptFile.empty()) outcome_.linesWritten = 0;
 }
 
 RunEnd CollectionRun::EndOfRun() const {
   if (!outcome_.error.empty()) return RunEnd::Failed;
   if (fileNotWritten_) return RunEnd::FileNotWritten;
+  if (stopRequested_) return RunEnd::Cancelled;
   if (serviceLost_) return RunEnd::ServiceUnreachable;
   if (outcome_.linesWritten > 0) return RunEnd::LinesWritten;
   if (serviceUnreachable_) return RunEnd::ServiceUnreachable;

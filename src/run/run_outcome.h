@@ -1,5 +1,7 @@
-// How a run ended, as the run reports it once at its end. The window turns it into its
-// message and the command line into its exit status, each in one place.
+// How a run ended, as the run reports it once at its end. The run decides the end by one
+// rule, worst first: a failure, then a file that could not be written, then a stop the
+// user asked for, then a service that was lost, then what the file holds. The window
+// turns the end into its message and the command line into its exit status.
 #pragma once
 
 #include <filesystem>
@@ -8,22 +10,26 @@
 namespace corvane {
 
 enum class RunEnd {
-  LinesWritten,        // at least one shop's line is in the file
-  NothingFound,        // the file holds the header line only
-  ServiceUnreachable,  // no line written, and the carrier's service could not be reached
-  FileNotWritten,      // the file could not be created or written
-  Failed,              // the run failed unexpectedly; `error` says why
+  LinesWritten,  // at least one shop's line is in the file
+  NothingFound,  // the file holds the header line only
+  Cancelled,     // the user stopped the run; the file holds the lines read until then
+  // The carrier's service was lost before the run was done (its lines so far are in
+  // `unfinishedFile`), or no line was written and some page found it unreachable.
+  ServiceUnreachable,
+  FileNotWritten,  // the file could not be created or written
+  Failed,          // the run failed unexpectedly; `error` says why
 };
 
 struct RunOutcome {
   RunEnd end = RunEnd::NothingFound;
-  bool cancelled = false;  // the run was asked to stop before it was done
   // Pages whose every try failed or was answered 400 or above.
   int pagesFailed = 0;
   // Answers that were not read in full: a page cut short or not valid UTF-8, a shop
   // list that gave fewer shops than it stated, a shop whose record never ended.
   int answersIncomplete = 0;
-  long linesWritten = 0;  // in the file, a continued run's earlier lines included
+  // In the file, or where the run kept them, a continued run's earlier lines included;
+  // none when no file holds them.
+  long linesWritten = 0;
   // The run ended before every prefecture asked for was read (the service was lost, a
   // list page failed, the run failed): the file it would have replaced was left as it
   // was, and the lines it wrote, if any, stay in `unfinishedFile`, which a later run

@@ -111,40 +111,34 @@ TEST(CliRun, ExitStatusTellsHowTheRunEnded) {
   }
 }
 
-// A failed write or a failed run is told even when the run was interrupted; an
-// interruption is told before what the run found.
+// The run's end decides the status; failed pages tell apart a run that found
+// everything from one that did not.
 TEST(CliRun, ExitStatusOfEveryOutcome) {
   const struct {
     RunEnd end;
-    bool cancelled;
     int pagesFailed;
     int answersIncomplete;
     int status;
   } cases[] = {
-      {RunEnd::LinesWritten, false, 0, 0, kExitLinesWritten},
-      {RunEnd::LinesWritten, false, 2, 0, kExitSomePagesFailed},
-      {RunEnd::LinesWritten, false, 0, 1, kExitSomePagesFailed},
-      {RunEnd::LinesWritten, true, 0, 0, kExitInterrupted},
-      {RunEnd::NothingFound, false, 0, 0, kExitNothingFound},
+      {RunEnd::LinesWritten, 0, 0, kExitLinesWritten},
+      {RunEnd::LinesWritten, 2, 0, kExitSomePagesFailed},
+      {RunEnd::LinesWritten, 0, 1, kExitSomePagesFailed},
+      {RunEnd::NothingFound, 0, 0, kExitNothingFound},
       // A shop list that failed: not "nothing found", which would be false.
-      {RunEnd::NothingFound, false, 1, 0, kExitSomePagesFailed},
-      {RunEnd::NothingFound, false, 0, 1, kExitSomePagesFailed},
-      {RunEnd::NothingFound, true, 0, 0, kExitInterrupted},
-      {RunEnd::ServiceUnreachable, false, 1, 0, kExitUnreachable},
-      {RunEnd::ServiceUnreachable, true, 1, 0, kExitInterrupted},
-      {RunEnd::FileNotWritten, false, 0, 0, kExitNotWritten},
-      {RunEnd::FileNotWritten, true, 0, 0, kExitNotWritten},
-      {RunEnd::Failed, false, 0, 0, kExitFailed},
-      {RunEnd::Failed, true, 3, 0, kExitFailed},
+      {RunEnd::NothingFound, 1, 0, kExitSomePagesFailed},
+      {RunEnd::NothingFound, 0, 1, kExitSomePagesFailed},
+      {RunEnd::Cancelled, 0, 0, kExitInterrupted},
+      {RunEnd::Cancelled, 2, 1, kExitInterrupted},
+      {RunEnd::ServiceUnreachable, 1, 0, kExitUnreachable},
+      {RunEnd::FileNotWritten, 0, 0, kExitNotWritten},
+      {RunEnd::Failed, 3, 0, kExitFailed},
   };
   for (const auto& c : cases) {
     RunOutcome outcome;
     outcome.end = c.end;
-    outcome.cancelled = c.cancelled;
     outcome.pagesFailed = c.pagesFailed;
     outcome.answersIncomplete = c.answersIncomplete;
-    EXPECT_EQ(ExitStatusOf(outcome), c.status)
-        << static_cast<int>(c.end) << " cancelled " << c.cancelled;
+    EXPECT_EQ(ExitStatusOf(outcome), c.status) << static_cast<int>(c.end);
   }
 }
 

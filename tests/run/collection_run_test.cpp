@@ -217,8 +217,7 @@ TEST(RunStop, EndsTheRunAfterTheCurrentShopWithACompleteFile) {
   EXPECT_EQ(run.csv, Header() + Line("A", "a"));
   EXPECT_EQ(run.steps.size(), 1u);
   EXPECT_EQ(service.Targets(), (std::vector<std::string>{"/list/01", "/shop/A"}));
-  EXPECT_TRUE(run.outcome.cancelled);
-  EXPECT_EQ(run.outcome.end, RunEnd::LinesWritten);
+  EXPECT_EQ(run.outcome.end, RunEnd::Cancelled);
   EXPECT_EQ(run.endNotifications, 1);
 }
 
@@ -247,7 +246,7 @@ TEST(RunOutput, EveryFormatIsAWholeFileAfterAStopOrAFailedPage) {
       options.carrierKey = "test";
       if (c.stop) options.onStatus = [](CollectionRun& run, const CollectedRun&) { run.RequestStop(); };
       const CollectedRun run = RunCollector(kCollector, service.BaseUrl(), options);
-      EXPECT_EQ(run.outcome.cancelled, c.stop);
+      EXPECT_EQ(run.outcome.end == RunEnd::Cancelled, c.stop);
       EXPECT_EQ(run.outcome.pagesFailed, c.stop ? 0 : 1);
       switch (format) {
         case OutputFormat::Csv: EXPECT_EQ(run.csv, c.csv); break;
@@ -294,7 +293,7 @@ TEST(RunStop, AStopDuringAPrefectureWithoutShopsEndsTheRunThere) {
 
   EXPECT_EQ(run.steps.size(), 1u);
   EXPECT_EQ(run.statuses.size(), 1u);
-  EXPECT_TRUE(run.outcome.cancelled);
+  EXPECT_EQ(run.outcome.end, RunEnd::Cancelled);
   EXPECT_EQ(run.csv, Header());
   EXPECT_EQ(run.endNotifications, 1);
 }
@@ -332,7 +331,7 @@ TEST(RunStop, AStopJustBeforeAFurtherListPageIsNoAnswerNotReadInFull) {
   options.onStatus = [](CollectionRun& run, const CollectedRun&) { stoppedRun = &run; };
   const CollectedRun run = RunCollector(collector, kNobodyListens, options);
 
-  EXPECT_TRUE(run.outcome.cancelled);
+  EXPECT_EQ(run.outcome.end, RunEnd::Cancelled);
   EXPECT_EQ(run.outcome.linesWritten, 1);
   EXPECT_EQ(run.outcome.answersIncomplete, 0);
   EXPECT_EQ(run.outcome.pagesFailed, 0);
@@ -409,7 +408,7 @@ TEST(RunEnd, AnOutputFileThatCannotBeWrittenEndsTheRunThroughTheNormalEnd) {
     options.outputFile = output;
     const CollectedRun run = RunCollector(kCollector, service.BaseUrl(), options);
     EXPECT_EQ(run.outcome.end, RunEnd::FileNotWritten) << output;
-    EXPECT_FALSE(run.outcome.cancelled) << output;
+    EXPECT_EQ(run.outcome.linesWritten, 0) << output << ": no file holds a line";
     EXPECT_EQ(run.endNotifications, 1) << output;
   }
 }
@@ -612,7 +611,6 @@ TEST(RunEnd, TenConnectionFailuresInARowEndTheRunAsNotReachable) {
     const int pages = (kConnectionFailuresEndingARun + retries) / (retries + 1);
     EXPECT_EQ(static_cast<int>(run.steps.size()), pages);
     EXPECT_EQ(run.outcome.end, RunEnd::ServiceUnreachable);
-    EXPECT_FALSE(run.outcome.cancelled);
   }
 }
 

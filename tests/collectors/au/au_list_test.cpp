@@ -179,7 +179,7 @@ TEST(AuList, StopDuringAShopEndsThePrefectureWithoutThatShop) {
             (std::vector<std::string>{ListTarget("13"), RecordTarget("1001"), RecordTarget("1002"),
                                       RecordTarget("1003"), RecordTarget("1004"),
                                       RecordTarget("1005")}));
-  EXPECT_TRUE(run.outcome.cancelled);
+  EXPECT_EQ(run.outcome.end, RunEnd::Cancelled);
 }
 
 // The stop reaches the list while it is on its way: the list reads as empty, so no
@@ -201,7 +201,7 @@ TEST(AuList, StopWhileTheListIsFetchedFetchesNoShop) {
                                                     Sj("auショップ - 東京都 取得中 0件/0件")}));
   EXPECT_EQ(au.Targets(), (std::vector<std::string>{ListTarget("01"), ListTarget("13")}));
   EXPECT_EQ(run.csv, AuCsv({}));
-  EXPECT_TRUE(run.outcome.cancelled);
+  EXPECT_EQ(run.outcome.end, RunEnd::Cancelled);
 }
 
 }  // namespace

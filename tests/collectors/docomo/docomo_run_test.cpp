@@ -308,7 +308,7 @@ TEST(DocomoRun, StopAfterAShopWritesItsLineAndFetchesNothingMore) {
                                       DetailTarget("100000200"), DetailTarget("100000300")}));
   EXPECT_EQ(run.csv, CsvBytes(ListOnlyRows(service.BaseUrl(), {shops.begin(), shops.begin() + 3})));
   EXPECT_EQ(run.statuses, (std::vector<std::string>{Status(1, 25), Status(2, 25), Status(3, 25)}));
-  EXPECT_TRUE(run.outcome.cancelled);
+  EXPECT_EQ(run.outcome.end, RunEnd::Cancelled);
 }
 
 // Column 1 holds the code as the list gives it; the detail page's address, and the

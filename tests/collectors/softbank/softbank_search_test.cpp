@@ -203,7 +203,7 @@ TEST(SoftBankSearch, StopWhileShopsAreHandedOverEndsWithoutTheShopBeingRead) {
   EXPECT_EQ(service.Targets(), (std::vector<std::string>{TokyoSearchTarget(),
                                                          "/shop/search/detail/A/",
                                                          "/shop/search/detail/B/"}));
-  EXPECT_TRUE(run.outcome.cancelled);
+  EXPECT_EQ(run.outcome.end, RunEnd::Cancelled);
 }
 
 }  // namespace
