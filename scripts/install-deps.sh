@@ -9,6 +9,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
+  # the compiler cache, which spares a fresh clone's builds what an earlier build compiled
+  ccache
   libwxgtk3.2-dev libcurl4-openssl-dev libssl-dev
   # GTK's own headers (src/app/control_drawing.cpp, the window tests) and Xlib's (the
   # window tests read the screen back)

@@ -164,4 +164,7 @@ std::string FaultyService::CleanCsv(std::string_view carrier) {
   return ReadBytes(folder / "clean.csv");
 }
 
+CliProcess::CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
+    : testing::CliProcess(CORVANE_CLI_PROGRAM, arguments, folder) {}
+
 }  // namespace corvane::faults

@@ -93,8 +93,7 @@ Ended RunCli(const cli::CliOptions& options, std::chrono::seconds bound = kRunEn
 // corvane-cli as a process of its own.
 class CliProcess : public testing::CliProcess {
  public:
-  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
-      : testing::CliProcess(CORVANE_CLI_PROGRAM, arguments, folder) {}
+  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder);
 };
 
 // The records of a CSV file, header first, each without the CR LF that ends it (a

@@ -304,7 +304,7 @@ bool SameContent(const std::filesystem::path& file, const std::filesystem::path&
                  std::string& difference) {
   const Finished finished =
       RunProgram(kDebianPython,
-                 {std::string(CORVANE_TEST_SOURCE_DIR) + "/support/same_content.py", file.string(),
+                 {(TestSourceFolder() / "support" / "same_content.py").string(), file.string(),
                   other.string()},
                  "python3-openpyxl");
   difference = finished.err;

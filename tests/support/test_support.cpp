@@ -21,6 +21,12 @@ const TestCertificates& Certificates() {
   return certificates;
 }
 
+std::filesystem::path TestSourceFolder() { return CORVANE_TEST_SOURCE_DIR; }
+
+std::string CarrierFixture(std::string_view carrier, std::string_view name) {
+  return ReadBytes(TestSourceFolder() / "collectors" / carrier / "fixtures" / name);
+}
+
 TempDir::TempDir() {
   std::random_device random;
   const auto base = std::filesystem::temp_directory_path();

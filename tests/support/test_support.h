@@ -22,6 +22,11 @@ struct TestCertificates {
 };
 const TestCertificates& Certificates();
 
+// The folder of the tests' sources, tests/, for the files the tests read.
+std::filesystem::path TestSourceFolder();
+// A carrier's answer as recorded from its service: tests/collectors/CARRIER/fixtures/NAME.
+std::string CarrierFixture(std::string_view carrier, std::string_view name);
+
 // Whether the tests' servers speak HTTPS. The Windows build's serve plain HTTP only: its
 // cpp-httplib has no OpenSSL, and under Wine the system's TLS is no test of certificate
 // checks anyway.

@@ -168,13 +168,7 @@ TEST(AuRecord, ServiceLabelsGiveTheirColumnsIgnoringTheCaseOfLetters) {
   }
 }
 
-std::string ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(CORVANE_TEST_SOURCE_DIR) + "/collectors/au/fixtures/" + name,
-                   std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string ReadFixture(const std::string& name) { return CarrierFixture("au", name); }
 
 TEST(AuRecord, ARealisticRecordFillsTheWholeLine) {
   FakeAu au;

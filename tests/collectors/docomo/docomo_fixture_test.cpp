@@ -7,9 +7,7 @@
 namespace corvane::testing {
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return ReadBytes(std::filesystem::path(CORVANE_TEST_SOURCE_DIR) / "collectors/docomo/fixtures" / name);
-}
+std::string Fixture(const std::string& name) { return CarrierFixture("docomo", name); }
 
 TEST(DocomoFixture, ListPageAndDetailPagesGiveTheShopsLines) {
   FakeDocomo service;

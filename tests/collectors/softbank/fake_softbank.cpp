@@ -92,8 +92,7 @@ std::string TokyoStatus(int done, int total) {
 }
 
 std::string Fixture(std::string_view name) {
-  return ReadBytes(std::filesystem::path(CORVANE_TEST_SOURCE_DIR) / "collectors" / "softbank" /
-                   "fixtures" / name);
+  return CarrierFixture("softbank", name);
 }
 
 }  // namespace corvane::testing
