@@ -68,7 +68,7 @@ void CollectionRun::Run() {
   outcome_.end = EndOfRun();
   outcome_.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  synchronize_([this] { observer_.RunEnded(outcome_); });
+  synchronize_([this, outcome = outcome_] { observer_.RunEnded(outcome); });
 }
 
 // The lines written go into place in one step when every prefecture was read, or when
@@ -246,7 +246,7 @@ void CollectionRun::Report(ShopProgress& progress, int position) {
   progress.run.shopsWritten = outcome_.linesWritten;
   progress.run.timeLeft =
       timeLeft_->TimeLeft(position, progress.shopsDone, TimeLeftEstimate::Clock::now());
-  synchronize_([this, &progress] { observer_.ShopsProgressed(progress); });
+  synchronize_([this, progress] { observer_.ShopsProgressed(progress); });
 }
 
 // A line that cannot be written stops the run.
@@ -298,7 +298,7 @@ DownloadResult CollectionRun::DownloadWithRetries(const std::string& url) {
     RetryNotice notice{url, RetryReason(result), attempt + 1, tries,
                        std::min<std::chrono::milliseconds>(std::max(doubledPause, retryAfter),
                                                            kLongestRetryWait)};
-    synchronize_([this, &notice] { observer_.PageRetried(notice); });
+    synchronize_([this, notice] { observer_.PageRetried(notice); });
     if (!Wait(notice.wait)) return result;
   }
 }

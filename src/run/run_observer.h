@@ -1,6 +1,6 @@
 // How a run reports to its front end: progress as data, and one outcome at the end.
-// The run calls these through its Synchronizer, so in the window they run on the
-// user-interface thread while the run waits, and in the command line and the tests
+// The run calls these through its Synchronizer, so in the window they run later on the
+// user-interface thread while the run goes on, and in the command line and the tests
 // they run inline.
 #pragma once
 
@@ -58,7 +58,8 @@ class RunObserver {
   virtual void RunEnded(const RunOutcome& /*outcome*/) {}
 };
 
-// Runs a procedure on the front end's thread and returns when it has run.
+// Hands a procedure to the front end's thread, which may run it after the call has
+// returned: the run's procedures hold copies of what they report.
 using Synchronizer = std::function<void(const std::function<void()>&)>;
 
 inline void RunInline(const std::function<void()>& procedure) { procedure(); }

@@ -96,7 +96,9 @@ TEST_F(Drawing, ProgressBarShowsEveryStepOnTheScreen) {
   for (int position = 1; position <= kCount; ++position) {
     SCOPED_TRACE("prefecture " + std::to_string(position));
     ASSERT_TRUE(PumpUntil([&] { return service.List(position).HasWaited(); }));
-    EXPECT_EQ(ProgressBar()->GetValue(), position);
+    // The report is posted to the window, which sets the bar when it gets to it.
+    EXPECT_TRUE(PumpUntil([&] { return ProgressBar()->GetValue() == position; }))
+        << ProgressBar()->GetValue();
     EXPECT_EQ(ProgressBar()->GetRange(), kCount);
     EXPECT_TRUE(WaitUntilDrawn(position, kCount));
     service.List(position).Open();

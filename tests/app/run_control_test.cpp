@@ -1,5 +1,11 @@
 // Runs started from the window against fake carrier services on 127.0.0.1: the file
 // name, how each run ends, cancelling, and closing during a run.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <wx/app.h>
+
 #include "app_test_support.h"
 #include "carriers/carriers.h"
 #include "run/csv_file.h"
@@ -134,6 +140,33 @@ TEST_F(RunControl, UnreachableSiteIsReported) {
                    "エラー", kInformation);
   ExpectIdle();
   EXPECT_EQ(window->LastOutcome()->end, RunEnd::ServiceUnreachable);
+}
+
+// The run does not wait for the window to draw its reports: while the window handles no
+// event at all, the run still reads every shop and puts its file in place; the window
+// then catches up and tells the end.
+TEST_F(RunControl, TheRunGoesOnWhileTheWindowIsBusy) {
+  FakeAuService service({"1", "2", "3", "4", "5"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  const std::filesystem::path file = files / "au.csv";
+  StartRun("au", {13}, file);
+  // No event is handled here; the bound only keeps a broken build from hanging.
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto linesInFile = [&] {
+    const std::string csv = std::filesystem::exists(file) ? ReadBytes(file) : "";
+    return std::count(csv.begin(), csv.end(), '\n');
+  };
+  while (linesInFile() < 6 && std::chrono::steady_clock::now() < bound) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(linesInFile(), 6) << "the header and five shops, written with the window busy";
+  EXPECT_TRUE(CancelButton()->IsEnabled()) << "the window has not yet seen the end";
+
+  dialogs->answers.push_back([](const ShownMessage&) { return wxID_NO; });
+  ASSERT_TRUE(WaitUntilIdle());
+  ExpectOneMessage(kCompleted, "処理終了", kQuestionNoDefault);
+  ExpectIdle();
 }
 
 TEST_F(RunControl, CompletedRunOffersToOpenTheFile) {
@@ -293,6 +326,8 @@ class HeldRun : public RunControl {
     OpenWindow();
     StartRun("au", {13}, files / "out.csv");
     ASSERT_TRUE(PumpUntil([this] { return service.listGate.HasWaited(); }));
+    // What the run posted before it asked for the list reaches the window.
+    wxTheApp->ProcessPendingEvents();
   }
 
   FakeAuService service{{"1"}};
