@@ -1,8 +1,9 @@
 // A carrier's collector over a fake service whose pages come from the input: the first
 // byte picks the carrier and the prefecture, the rest is cut into pages at every byte
-// 0xFF, answered in the order they are asked for; once they run out every page fails. Every shop listed is read
-// into a fresh row. Whatever the answers hold, the rows keep their size and every page
-// asked for stays on the service's host, with a path free of blanks and control bytes.
+// 0xFF, answered with status 200 in the order they are asked for; once they run out
+// every page fails. Every shop listed is read into a fresh row. Whatever the answers
+// hold, the rows keep their size, no read comes back stopped, and every page asked for
+// stays on the service's host, with a path free of blanks and control bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,11 +26,11 @@ class InputPages : public corvane::PageSource {
  public:
   explicit InputPages(std::string_view pages) : rest_(pages) {}
 
-  corvane::text::Page Fetch(const std::string& url, corvane::PageKind, corvane::Pause) override {
+  corvane::FetchedPage Fetch(const std::string& url, corvane::PageKind, corvane::Pause) override {
     FUZZ_CHECK(url.starts_with(kBaseUrl) && url.size() > kBaseUrl.size() &&
                url[kBaseUrl.size()] == '/');
     for (const char c : url) FUZZ_CHECK(static_cast<unsigned char>(c) > 0x20 && c != 0x7F);
-    if (exhausted_) return {};
+    if (exhausted_) return corvane::FetchedPage::Failure();
     const std::size_t cut = rest_.find('\xFF');
     std::string page(rest_.substr(0, cut));
     if (cut == std::string_view::npos) {
@@ -37,7 +38,7 @@ class InputPages : public corvane::PageSource {
     } else {
       rest_.remove_prefix(cut + 1);
     }
-    return corvane::text::Page(std::move(page));
+    return corvane::FetchedPage::Answer(200, corvane::text::Page(std::move(page)));
   }
 
  private:
@@ -60,9 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const corvane::Row fresh = corvane::fuzz::FreshRow(collector.columns);
   for (int shop = 0; shop < kMostShops; ++shop) {
     corvane::Row row = fresh;
-    const bool read = listing->ReadNextShop(row);
+    const corvane::ShopRead read = listing->ReadNextShop(row);
     FUZZ_CHECK(row.size() == collector.columns.size());
-    if (!read) {
+    // No page comes back stopped, so no read is.
+    FUZZ_CHECK(read != corvane::ShopRead::Stopped);
+    if (read == corvane::ShopRead::ListEnded) {
       FUZZ_CHECK(row == fresh);  // no further shop leaves the row alone
       break;
     }

@@ -217,11 +217,10 @@ bool CollectionRun::CollectPrefecture(int position) {
   Row row = freshRow_;
   bool listEnded = false;
   while (progress.shopsDone < progress.shopsTotal && !stopped_) {
-    readInterrupted_ = false;
     const int failedBeforeShop = outcome_.pagesFailed;
-    const bool read = shops->ReadNextShop(row);
-    if (readInterrupted_) break;
-    if (!read) {
+    const ShopRead read = shops->ReadNextShop(row);
+    if (read == ShopRead::Stopped) break;
+    if (read == ShopRead::ListEnded) {
       listEnded = true;
       // Only a further list page is fetched when the list has no shop left.
       listFailed = listFailed || outcome_.pagesFailed > failedBeforeShop;
@@ -259,27 +258,25 @@ void CollectionRun::WriteRow(const Row& row) {
   ++outcome_.linesWritten;
 }
 
-// A page that could not be fetched, or was answered with an error status, gives no
-// lines: an error page is never read as the carrier's answer.
-text::Page CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pause) {
-  if (stopped_) {
-    readInterrupted_ = true;
-    return {};
-  }
+// The one place that decides what a collector gets of a page: a page that could not be
+// fetched, or was answered with an error status (400 or above), is handed on as a
+// failure without its body, so an error page is never read as the carrier's answer. A
+// page that gave nothing while the run was stopping is handed on as stopped.
+FetchedPage CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pause) {
+  if (stopped_) return FetchedPage::Stop();
   DownloadResult result = DownloadWithRetries(url);
   const bool failed = result.PageFailed();
   if (result.ServiceUnreachable()) serviceUnreachable_ = true;
   NotePage(failed);
   if (pause == Pause::After) Wait(request_.pause);
   if (failed || !result.Received()) {
-    if (stopped_) readInterrupted_ = true;
-    return {};
+    return stopped_ ? FetchedPage::Stop() : FetchedPage::Failure();
   }
   if (!ArrivedWhole(result.body, kind)) ++outcome_.answersIncomplete;
   text::Page page(std::move(result.body));
   // The code page 932 CSV holds the rules' bytes alone.
   if (request_.format != OutputFormat::Csv) sentText_.Note(page);
-  return page;
+  return FetchedPage::Answer(static_cast<int>(result.httpStatus), std::move(page));
 }
 
 // A transient failure is tried again, after the run's pause doubled for every try, or

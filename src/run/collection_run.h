@@ -90,7 +90,7 @@ class CollectionRun : private PageSource {
   RunEnd EndOfRun() const;
   void Report(ShopProgress& progress, int position);
   void WriteRow(const Row& row);
-  text::Page Fetch(const std::string& url, PageKind kind, Pause pause) override;
+  FetchedPage Fetch(const std::string& url, PageKind kind, Pause pause) override;
   DownloadResult DownloadWithRetries(const std::string& url);
   void NoteConnection(const DownloadResult& result);
   void NotePage(bool failed);
@@ -113,7 +113,6 @@ class CollectionRun : private PageSource {
   std::filesystem::path unfinishedRecord_;
   int connectionFailuresInARow_ = 0;
   int failedPagesInARow_ = 0;
-  bool readInterrupted_ = false;  // the stop kept the current shop from being read in full
   ShopFile file_;
   // The lines of the prefecture's pages that code page 932 changes characters of.
   SentText sentText_;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -39,14 +40,44 @@ enum class PageKind { Json, Html };
 // or an HTML page that reaches its "</html>" (in any case).
 bool ArrivedWhole(std::string_view body, PageKind kind);
 
+// What the run's fetch of one page came to. Only an answer is handed on: a page that
+// could not be fetched or was answered with an error status never reaches a collector,
+// so no collector can read an error page as the carrier's answer.
+struct FetchedPage {
+  enum class Outcome {
+    Answered,  // the carrier answered with a status below 400: `status` and `page` hold it
+    Failed,    // no usable answer: the transfer failed, or the status was 400 or above
+    Stopped,   // the run is stopping: the page was not asked for, or was asked for in vain
+  };
+  Outcome outcome = Outcome::Failed;
+  int status = 0;   // the answer's final HTTP status; 0 unless answered
+  text::Page page;  // the answer cut into lines (none for an empty body); none unless answered
+
+  static FetchedPage Answer(int status, text::Page page) {
+    return {Outcome::Answered, status, std::move(page)};
+  }
+  static FetchedPage Failure() { return {Outcome::Failed, 0, {}}; }
+  static FetchedPage Stop() { return {Outcome::Stopped, 0, {}}; }
+
+  bool Answered() const { return outcome == Outcome::Answered; }
+  bool Stopped() const { return outcome == Outcome::Stopped; }
+};
+
 // The run's pages, as a collector sees them.
 class PageSource {
  public:
   virtual ~PageSource() = default;
-  // The page at `url`, cut into lines; by default the run's pause follows the download.
-  // No lines when the page could not be fetched. Once the run is asked to stop nothing
-  // is fetched any more: the shop being read is then not written.
-  virtual text::Page Fetch(const std::string& url, PageKind kind, Pause pause = Pause::After) = 0;
+  // The page at `url` and its status; by default the run's pause follows the download.
+  // Once the run is asked to stop nothing is fetched any more: the shop being read is
+  // then not written (ShopRead::Stopped).
+  virtual FetchedPage Fetch(const std::string& url, PageKind kind, Pause pause = Pause::After) = 0;
+};
+
+// What one read of a listing came to.
+enum class ShopRead {
+  Read,       // the next shop was read into the row
+  ListEnded,  // the list has no further shop; the row is unchanged
+  Stopped,    // a page the shop needed came back Stopped: the shop is not written
 };
 
 // The shops of one prefecture, in the order the carrier lists them.
@@ -56,9 +87,9 @@ class ShopListing {
   // The number of shops the carrier states for the prefecture.
   virtual int StatedCount() const = 0;
   // Reads the next listed shop into `row`, which holds the columns' initial values,
-  // fetching whatever pages that takes (further list pages included). False, with `row`
-  // unchanged, when the list has no further shop.
-  virtual bool ReadNextShop(Row& row) = 0;
+  // fetching whatever pages that takes (further list pages included). A page that
+  // failed is read as a page without lines; one that came back Stopped ends the read.
+  virtual ShopRead ReadNextShop(Row& row) = 0;
   // How many of the shops read had a record that never came to its end.
   virtual int ShopsWithoutEnd() const { return 0; }
 };

@@ -62,13 +62,14 @@ class Listing : public ShopListing {
   int StatedCount() const override {
     return list_.Empty() ? 0 : text::ToInteger(list_.Lines()[0]);
   }
-  bool ReadNextShop(Row& row) override {
-    if (next_ + 1 >= list_.Lines().size()) return false;
+  ShopRead ReadNextShop(Row& row) override {
+    if (next_ + 1 >= list_.Lines().size()) return ShopRead::ListEnded;
     const std::string name(list_.Lines()[++next_]);
     row[kName] = name;
-    const text::Page page = pages_.Fetch(baseUrl_ + "/shop/" + name, PageKind::Html);
-    if (!page.Empty()) row[kPageLine] = page.Lines()[0];
-    return true;
+    const FetchedPage shop = pages_.Fetch(baseUrl_ + "/shop/" + name, PageKind::Html);
+    if (shop.Stopped()) return ShopRead::Stopped;
+    if (!shop.page.Empty()) row[kPageLine] = shop.page.Lines()[0];
+    return ShopRead::Read;
   }
 
  private:
@@ -80,8 +81,9 @@ class Listing : public ShopListing {
 
 std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefecture,
                                        PageSource& pages) {
-  return std::make_unique<Listing>(baseUrl, pages,
-                                   pages.Fetch(baseUrl + "/list/" + PrefectureCode(prefecture), PageKind::Html));
+  return std::make_unique<Listing>(
+      baseUrl, pages,
+      pages.Fetch(baseUrl + "/list/" + PrefectureCode(prefecture), PageKind::Html).page);
 }
 
 const Collector kCollector{"テストショップ", kNobodyListens, kColumns, ListShops};
@@ -305,13 +307,15 @@ class StoppedBeforeFurtherPage : public ShopListing {
  public:
   explicit StoppedBeforeFurtherPage(PageSource& pages) : pages_(pages) {}
   int StatedCount() const override { return 2; }
-  bool ReadNextShop(Row& row) override {
+  ShopRead ReadNextShop(Row& row) override {
     if (read_++ == 0) {
       row[kName] = "A";
-      return true;
+      return ShopRead::Read;
     }
     stoppedRun->RequestStop();
-    return !pages_.Fetch(std::string(kNobodyListens) + "/list/13/2", PageKind::Html).Empty();
+    const FetchedPage further =
+        pages_.Fetch(std::string(kNobodyListens) + "/list/13/2", PageKind::Html);
+    return further.Stopped() ? ShopRead::Stopped : ShopRead::ListEnded;
   }
 
  private:
@@ -547,6 +551,67 @@ TEST(RunRetries, TransientFailuresAreTriedAgainAndCountOnlyWhenEveryTryFails) {
     EXPECT_EQ(run.outcome.pagesFailed, c.pagesFailed);
     EXPECT_EQ(run.csv, Header() + Line("A", c.pageLine));
   }
+}
+
+// The shop page as the run handed it to the collector, for every shop read.
+std::vector<FetchedPage>* handedPages = nullptr;
+class HandedPageListing : public ShopListing {
+ public:
+  HandedPageListing(std::string baseUrl, PageSource& pages)
+      : baseUrl_(std::move(baseUrl)), pages_(pages) {}
+  int StatedCount() const override { return 1; }
+  ShopRead ReadNextShop(Row& row) override {
+    if (read_) return ShopRead::ListEnded;
+    read_ = true;
+    handedPages->push_back(pages_.Fetch(baseUrl_ + "/shop/A", PageKind::Html));
+    row[kName] = "A";
+    return ShopRead::Read;
+  }
+
+ private:
+  std::string baseUrl_;
+  PageSource& pages_;
+  bool read_ = false;
+};
+
+// An answer reaches the collector with its status; an error answer never does, whatever
+// its body holds, so that no collector can read it as the carrier's.
+TEST(RunFetch, OnlyAnAnswerBelow400ReachesTheCollectorWithItsStatus) {
+  const Collector collector{"テストショップ", kNobodyListens, kColumns,
+                            [](const std::string& baseUrl, int, PageSource& pages) {
+                              return std::unique_ptr<ShopListing>(
+                                  std::make_unique<HandedPageListing>(baseUrl, pages));
+                            }};
+  using Answer = FlakyService::Answer;
+  using Outcome = FetchedPage::Outcome;
+  const struct {
+    const char* what;
+    Answer answer;
+    Outcome outcome;
+    int status;
+    std::vector<std::string_view> lines;
+  } cases[] = {
+      {"200", {200, "a</html>\nb", ""}, Outcome::Answered, 200, {"a</html>", "b"}},
+      {"203", {203, "c", ""}, Outcome::Answered, 203, {"c"}},
+      {"200 without a body", {200, "", ""}, Outcome::Answered, 200, {}},
+      {"404 with an error page", {404, "<h1>Not Found</h1></html>", ""}, Outcome::Failed, 0, {}},
+      {"500 with an error page", {500, "<h1>Down</h1></html>", ""}, Outcome::Failed, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlakyService service({{"/shop/A", {c.answer}}});
+    std::vector<FetchedPage> handed;
+    handedPages = &handed;
+    RunOptions options;
+    options.retries = 0;
+    const CollectedRun run = RunCollector(collector, service.BaseUrl(), options);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].outcome, c.outcome);
+    EXPECT_EQ(handed[0].status, c.status);
+    EXPECT_EQ(handed[0].page.Lines(), c.lines);
+    EXPECT_EQ(run.outcome.linesWritten, 1);
+  }
+  handedPages = nullptr;
 }
 
 // Notes every retry notice; stops the run at the first one when asked to, so that a

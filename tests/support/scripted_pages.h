@@ -2,6 +2,8 @@
 // listing without a server.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,8 +12,9 @@
 
 namespace corvane::testing {
 
-// Answers every address of its table with that page (UTF-8), any other with no lines,
-// and notes every fetch.
+// Answers every address of its table with that page (UTF-8) and status 200, any other
+// as a failed page, and notes every fetch. Once `fetchesBeforeStop` fetches are noted,
+// every later one comes back stopped, as the run's do once it is asked to stop.
 class ScriptedPages : public PageSource {
  public:
   struct Request {
@@ -21,14 +24,17 @@ class ScriptedPages : public PageSource {
     bool operator==(const Request&) const = default;
   };
 
-  text::Page Fetch(const std::string& url, PageKind kind, Pause pause) override {
+  FetchedPage Fetch(const std::string& url, PageKind kind, Pause pause) override {
     requests.push_back({url, kind, pause});
+    if (requests.size() > fetchesBeforeStop) return FetchedPage::Stop();
     const auto found = answers.find(url);
-    return found == answers.end() ? text::Page() : text::Page(found->second);
+    if (found == answers.end()) return FetchedPage::Failure();
+    return FetchedPage::Answer(200, text::Page(found->second));
   }
 
   std::map<std::string, std::string> answers;
   std::vector<Request> requests;
+  std::size_t fetchesBeforeStop = std::numeric_limits<std::size_t>::max();
 };
 
 }  // namespace corvane::testing

@@ -24,24 +24,25 @@ class AuListing : public ShopListing {
     shopNumbers_ = au::ReadShopNumbers(pages_.Fetch(
         baseUrl_ + std::string(kStoreLocatorPath) + "?prefecture=" + PrefectureCode(prefecture) +
             "&locale=ja",
-        PageKind::Json, Pause::None));
+        PageKind::Json, Pause::None).page);
   }
 
   int StatedCount() const override { return static_cast<int>(shopNumbers_.size()); }
 
-  bool ReadNextShop(Row& row) override {
-    if (next_ >= shopNumbers_.size()) return false;
+  ShopRead ReadNextShop(Row& row) override {
+    if (next_ >= shopNumbers_.size()) return ShopRead::ListEnded;
     const std::string& shopNumber = shopNumbers_[next_++];
     // The shop number comes from the carrier's answer: encoded, it can only ever be the
     // value of shopId.
     const std::string encodedNumber = url::EncodeComponent(shopNumber);
-    au::ReadShopRecord(pages_.Fetch(baseUrl_ + std::string(kStoreLocatorPath) +
-                                        "?shopId=" + encodedNumber + "&locale=ja",
-                                    PageKind::Json),
-                       row);
+    FetchedPage record = pages_.Fetch(
+        baseUrl_ + std::string(kStoreLocatorPath) + "?shopId=" + encodedNumber + "&locale=ja",
+        PageKind::Json);
+    if (record.Stopped()) return ShopRead::Stopped;
+    au::ReadShopRecord(std::move(record.page), row);
     row[au::kShopId] = shopNumber;
     row[au::kDetailPage] = baseUrl_ + std::string(kDetailPagePath) + encodedNumber;
-    return true;
+    return ShopRead::Read;
   }
 
  private:

@@ -23,7 +23,7 @@ class DocomoListing : public ShopListing {
  public:
   DocomoListing(const std::string& baseUrl, int prefecture, PageSource& pages)
       : baseUrl_(baseUrl), prefectureCode_(PrefectureCode(prefecture)), pages_(pages) {
-    const text::TextList items = FetchListItems();
+    const text::TextList items = text::FirstLineItems(FetchListPage().page);
     count_ = docomo::ReadShopCount(items);
     if (count_ < 1) return;
     lastPage_ = (count_ - 1) / docomo::kShopsPerPage + 1;
@@ -34,46 +34,50 @@ class DocomoListing : public ShopListing {
 
   // The shop's line holds what the list says of it and what its detail page gives; it
   // is made also when the page cannot be fetched.
-  bool ReadNextShop(Row& row) override {
+  ShopRead ReadNextShop(Row& row) override {
     while (next_ == shops_.size()) {
-      if (!ReadNextListPage()) return false;
+      const ShopRead listRead = ReadNextListPage();
+      if (listRead != ShopRead::Read) return listRead;
     }
     const ListedShop& shop = shops_[next_++];
     // The code comes from the carrier's answer: encoded, it stays one segment of the
     // path whatever it holds.
     const std::string url =
         baseUrl_ + "/shop_detail/" + url::EncodeComponent(shop.code) + "/index.html";
-    docomo::ReadShopPage(pages_.Fetch(url, PageKind::Html), row);
+    const FetchedPage detail = pages_.Fetch(url, PageKind::Html);
+    if (detail.Stopped()) return ShopRead::Stopped;
+    docomo::ReadShopPage(detail.page, row);
     row[docomo::kShopId] = shop.code;
     row[docomo::kPostalCode] = shop.postalCode;
     row[docomo::kFax] = shop.faxNumber;
     row[docomo::kPageUrl] = url;
-    return true;
+    return ShopRead::Read;
   }
 
  private:
-  // The items of list page page_.
-  text::TextList FetchListItems() {
-    return text::FirstLineItems(
-        pages_.Fetch(baseUrl_ + "/api/shopsearch/shoplist?limit=10&prefCode=" + prefectureCode_ +
-                     "&page=" + std::to_string(page_),
-                     PageKind::Json));
+  // List page page_.
+  FetchedPage FetchListPage() {
+    return pages_.Fetch(baseUrl_ + "/api/shopsearch/shoplist?limit=10&prefCode=" +
+                            prefectureCode_ + "&page=" + std::to_string(page_),
+                        PageKind::Json);
   }
 
-  // Moves on to the next list page, up to the last one the count asks for. A page
-  // without items ends the list; one with items but no shop gives an empty list of
-  // shops. The values being gathered carry over from one page to the next.
-  bool ReadNextListPage() {
-    if (page_ >= lastPage_) return false;
+  // Moves on to the next list page, up to the last one the count asks for: Read when it
+  // did. A page without items ends the list; one with items but no shop gives an empty
+  // list of shops. The values being gathered carry over from one page to the next.
+  ShopRead ReadNextListPage() {
+    if (page_ >= lastPage_) return ShopRead::ListEnded;
     ++page_;
-    const text::TextList items = FetchListItems();
+    const FetchedPage list = FetchListPage();
+    if (list.Stopped()) return ShopRead::Stopped;
+    const text::TextList items = text::FirstLineItems(list.page);
     if (items.empty()) {
       lastPage_ = page_;
-      return false;
+      return ShopRead::ListEnded;
     }
     shops_ = docomo::ReadListedShops(items, gathered_);
     next_ = 0;
-    return true;
+    return ShopRead::Read;
   }
 
   const std::string baseUrl_;

@@ -1,10 +1,39 @@
 #include "collectors/docomo/docomo_list.h"
 
+#include <array>
+#include <optional>
+#include <string_view>
+
 #include "common/codepage.h"
 
 namespace corvane::docomo {
 
 namespace {
+
+// What a list item is, known by its name (the item trimmed, compared whole).
+enum class ListItem { ShopCode, PostalCode, FaxNumber };
+
+struct ListItemName {
+  std::string_view name;
+  ListItem item;
+};
+
+constexpr std::array<ListItemName, 3> kListItems{{
+    // Opens a shop: the item before it holds the shop's code.
+    {"add_shop_code", ListItem::ShopCode},
+    // Followed by the shop's postal code.
+    {"post_code", ListItem::PostalCode},
+    // Followed by the shop's fax number, the last value of a shop: it completes the shop.
+    {"fax_number", ListItem::FaxNumber},
+}};
+
+// The kind of the item named `name`; nothing for an item that is not read.
+std::optional<ListItem> FindListItem(std::string_view name) {
+  for (const ListItemName& known : kListItems) {
+    if (name == known.name) return known.item;
+  }
+  return std::nullopt;
+}
 
 // The shop code from the item before "add_shop_code", e.g. :[{"k":"1234567" or
 // {"k":"7654321", with "00" appended; empty when the item holds no colon. The value is
@@ -41,18 +70,27 @@ std::vector<ListedShop> ReadListedShops(const text::TextList& items, ListedShop&
 
   std::vector<ListedShop> shops;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string_view name = text::TrimView(items[i]);
+    const std::optional<ListItem> item = FindListItem(text::TrimView(items[i]));
+    if (!item) continue;
     const bool hasValue = i + 1 < items.size();
-    if (name == "add_shop_code") {
-      gathered = {};
-      if (i > 0) gathered.code = ReadShopCode(items[i - 1]);
-    } else if (name == "post_code" && hasValue) {
-      const std::string postal = ReadMemberValue(items[i + 1]);
-      // An empty value keeps the postal code read before it.
-      if (!postal.empty()) gathered.postalCode = kPostalMark + postal;
-    } else if (name == "fax_number" && hasValue) {
-      gathered.faxNumber = ReadMemberValue(items[i + 1]);
-      shops.push_back(gathered);
+    switch (*item) {
+      case ListItem::ShopCode:
+        gathered = {};
+        if (i > 0) gathered.code = ReadShopCode(items[i - 1]);
+        break;
+      case ListItem::PostalCode:
+        if (hasValue) {
+          const std::string postal = ReadMemberValue(items[i + 1]);
+          // An empty value keeps the postal code read before it.
+          if (!postal.empty()) gathered.postalCode = kPostalMark + postal;
+        }
+        break;
+      case ListItem::FaxNumber:
+        if (hasValue) {
+          gathered.faxNumber = ReadMemberValue(items[i + 1]);
+          shops.push_back(gathered);
+        }
+        break;
     }
   }
   return shops;

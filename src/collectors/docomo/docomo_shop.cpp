@@ -1,6 +1,9 @@
 #include "collectors/docomo/docomo_shop.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "collectors/docomo/docomo_columns.h"
@@ -18,15 +21,67 @@ std::string CleanedText(std::string_view line) {
   return text::Trim(text::StripTags(text::Utf8ToShiftJis(text::TrimView(line))));
 }
 
+// What a line is, known by the first three characters of its trimmed text and, for
+// some, a class the line must name as well.
+enum class LineKind { Name, TitleBlock, Telephones, MapPosition, Facility };
+
+struct LineRule {
+  std::string_view head;    // the first three characters of the trimmed line
+  std::string_view marker;  // a text the line must hold besides; empty: none
+  LineKind kind;
+};
+
+// The heads differ, so at most one rule fits a line.
+constexpr std::array<LineRule, 5> kLineRules{{
+    // The shop's name heading.
+    {"<h1", {}, LineKind::Name},
+    // A title block's opening paragraph; its title stands on the next line.
+    {"<p ", "store-basic-information-0002-title", LineKind::TitleBlock},
+    // The telephone link: one or two numbers.
+    {"<a ", "shoptel-text", LineKind::Telephones},
+    // The map link's href, written on a line of its own, holds the position.
+    {"hre", {}, LineKind::MapPosition},
+    // A facility row's heading cell.
+    {"<th", {}, LineKind::Facility},
+}};
+
+// The kind of `line`; nothing for a line that is not read.
+std::optional<LineKind> FindLineKind(std::string_view line) {
+  // The first three characters of the trimmed line, looked at without a copy.
+  const std::string_view head = text::TrimView(line).substr(0, 3);
+  for (const LineRule& rule : kLineRules) {
+    if (head != rule.head) continue;
+    if (!rule.marker.empty() && !text::Contains(line, rule.marker)) return std::nullopt;
+    return rule.kind;
+  }
+  return std::nullopt;
+}
+
+struct BlockTitle {
+  std::string_view title;  // UTF-8
+  ColumnIndex column;
+};
+
+// The titles of the blocks that are read; a page may hold others.
+constexpr std::array<BlockTitle, 3> kBlockTitles{{
+    {"住所", kAddress},  // the address, made half-width; a "-tel" line ends it too
+    {"営業時間", kOpeningHours},  // the opening hours, one line or several
+    {"定休日", kHolidays},  // the regular holidays
+}};
+
 // The column a title block fills, or kColumnCount for a title the page may hold but we
 // do not read. The title is compared whole.
 ColumnIndex TitleColumn(const std::string& title) {
-  static const std::string kAddressTitle = codepage::Sjis("住所");
-  static const std::string kOpeningHoursTitle = codepage::Sjis("営業時間");
-  static const std::string kHolidaysTitle = codepage::Sjis("定休日");
-  if (title == kAddressTitle) return kAddress;
-  if (title == kOpeningHoursTitle) return kOpeningHours;
-  if (title == kHolidaysTitle) return kHolidays;
+  static const std::array<std::string, kBlockTitles.size()> kTitles = [] {
+    std::array<std::string, kBlockTitles.size()> titles;
+    for (std::size_t t = 0; t < titles.size(); ++t) {
+      titles[t] = codepage::Sjis(kBlockTitles[t].title);
+    }
+    return titles;
+  }();
+  for (std::size_t t = 0; t < kTitles.size(); ++t) {
+    if (title == kTitles[t]) return kBlockTitles[t].column;
+  }
   return kColumnCount;
 }
 
@@ -119,20 +174,24 @@ void ReadShopPage(const text::Page& page, Row& row) {
   std::string facilities;
   for (std::size_t j = 0; j < lines.size(); ++j) {
     const std::string_view line = lines[j];
-    // The first three characters of the trimmed line, looked at without a copy.
-    const std::string_view head = text::TrimView(line).substr(0, 3);
-    if (head == "<h1") {
-      row[kName] = CleanedText(line);
-    } else if (head == "<p ") {
-      if (text::Contains(line, "store-basic-information-0002-title") && j + 1 < lines.size()) {
-        ReadTitleBlock(lines, j, row);
-      }
-    } else if (head == "<a ") {
-      if (text::Contains(line, "shoptel-text")) ReadTelephones(line, row);
-    } else if (head == "hre") {
-      ReadMapPosition(line, row);
-    } else if (head == "<th") {
-      ReadFacility(lines, j, facilities);
+    const std::optional<LineKind> kind = FindLineKind(line);
+    if (!kind) continue;
+    switch (*kind) {
+      case LineKind::Name:
+        row[kName] = CleanedText(line);
+        break;
+      case LineKind::TitleBlock:
+        if (j + 1 < lines.size()) ReadTitleBlock(lines, j, row);
+        break;
+      case LineKind::Telephones:
+        ReadTelephones(line, row);
+        break;
+      case LineKind::MapPosition:
+        ReadMapPosition(line, row);
+        break;
+      case LineKind::Facility:
+        ReadFacility(lines, j, facilities);
+        break;
     }
   }
   row[kFacilities] = facilities;

@@ -59,17 +59,19 @@ class SoftBankListing : public ShopListing {
   // The shop's line is written whatever its detail page gives. The detail page column
   // holds the page's address, as requested, in place of the "last_" date when the shop
   // has an id; the id column keeps the id as read.
-  bool ReadNextShop(Row& row) override {
-    if (next_ == starts_.size()) return false;
+  ShopRead ReadNextShop(Row& row) override {
+    if (next_ == starts_.size()) return ShopRead::ListEnded;
     const std::size_t start = starts_[next_++];
     const std::size_t end = next_ < starts_.size() ? starts_[next_] : items_.size();
     if (!softbank::ReadShop(items_, start, end, row)) ++shopsWithoutEnd_;
     if (!row[softbank::kShopId].empty()) {
       const std::string address = DetailPageUrl(baseUrl_, row[softbank::kShopId]);
       row[softbank::kDetailPage] = address;
-      softbank::ReadDetailPage(pages_.Fetch(address, PageKind::Html), row);
+      const FetchedPage detail = pages_.Fetch(address, PageKind::Html);
+      if (detail.Stopped()) return ShopRead::Stopped;
+      softbank::ReadDetailPage(detail.page, row);
     }
-    return true;
+    return ShopRead::Read;
   }
 
  private:
@@ -88,7 +90,8 @@ class SoftBankListing : public ShopListing {
 // its lines are released as soon as the items are cut.
 std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefecture,
                                        PageSource& pages) {
-  text::TextList items = text::FirstLineItems(pages.Fetch(SearchUrl(baseUrl, prefecture), PageKind::Json));
+  text::TextList items =
+      text::FirstLineItems(pages.Fetch(SearchUrl(baseUrl, prefecture), PageKind::Json).page);
   return std::make_unique<SoftBankListing>(baseUrl, std::move(items), pages);
 }
 

@@ -1,5 +1,7 @@
 #include "collectors/softbank/softbank_detail.h"
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +19,27 @@ bool ContainsAscii(std::string_view utf8Line, std::string_view ascii) {
   return utf8Line.find(ascii) != std::string_view::npos;
 }
 
-// A <meta ...> line: its characters 2 to 4 are "met".
-bool IsMetaLine(std::string_view line) { return line.size() >= 4 && line.substr(1, 3) == "met"; }
+// What a line of the page is, known by how its trimmed text begins.
+enum class LineKind { Meta, Description, Name, Table };
+
+struct LineRule {
+  std::size_t at;           // where `head` stands in the line
+  std::string_view head;    // the characters there
+  std::string_view marker;  // ASCII the line must hold besides; empty: none
+  LineKind kind;
+};
+
+// Tested in this order; only the first rule that fits applies to a line.
+constexpr std::array<LineRule, 4> kLineRules{{
+    // A <meta ...> line (its characters 2 to 4): the business's contact data.
+    {1, "met", {}, LineKind::Meta},
+    // `"description": "...",` of the page's structured data: the access description.
+    {0, "\"de", {}, LineKind::Description},
+    // The shop's name heading.
+    {0, "<h1", {}, LineKind::Name},
+    // The shop's table, one line of rows; nothing behind it is read.
+    {0, "<tr", "detail-table-th", LineKind::Table},
+}};
 
 // The value of a meta line: the text from its first "content=" to the end of the line,
 // less every "content=", double quote and ">", trimmed; nothing without "content=".
@@ -30,17 +51,38 @@ std::optional<std::string> MetaContent(std::string_view line) {
   return text::Trim(value);
 }
 
+enum class MetaValue { PostalCode, Address };
+
+struct MetaProperty {
+  std::string_view name;
+  MetaValue value;
+};
+
+// The meta lines that are read, known by the property they name; a line naming both is
+// read for the first.
+constexpr std::array<MetaProperty, 2> kMetaProperties{{
+    // The postal code, written behind "〒".
+    {"postal_code", MetaValue::PostalCode},
+    // The address, made half-width.
+    {"street_address", MetaValue::Address},
+}};
+
 // The postal code and the address come as meta lines of the business's contact data.
 void ReadMetaLine(Row& row, const std::string& line) {
   static const std::string kPostalMark = codepage::Sjis("〒");
-  if (ContainsAscii(line, "postal_code")) {
-    if (const auto code = MetaContent(text::Utf8ToShiftJis(line))) {
-      row[kPostalCode] = kPostalMark + *code;
+  for (const MetaProperty& property : kMetaProperties) {
+    if (!ContainsAscii(line, property.name)) continue;
+    const auto content = MetaContent(text::Utf8ToShiftJis(line));
+    if (!content) return;
+    switch (property.value) {
+      case MetaValue::PostalCode:
+        row[kPostalCode] = kPostalMark + *content;
+        break;
+      case MetaValue::Address:
+        row[kAddress] = text::Trim(text::ToHalfWidth(*content));
+        break;
     }
-  } else if (ContainsAscii(line, "street_address")) {
-    if (const auto address = MetaContent(text::Utf8ToShiftJis(line))) {
-      row[kAddress] = text::Trim(text::ToHalfWidth(*address));
-    }
+    return;
   }
 }
 
@@ -67,20 +109,47 @@ std::string RowText(std::string_view tableRow, std::string_view label) {
   return text::Trim(text::Remove(text::Trim(cells), label));
 }
 
+struct TableLabel {
+  std::string_view label;  // UTF-8
+  ColumnIndex column;
+};
+
+// The rows of the shop's table that are read, known by the label they hold; a row
+// holding both is read for the first.
+constexpr std::array<TableLabel, 2> kTableLabels{{
+    {"定休日", kHolidays},  // the regular holidays
+    {"臨時情報", kNotice},  // the temporary notices, such as changed opening hours
+}};
+
 // The shop's table is one line of rows; only the holidays and the temporary notices
 // are taken from it.
 void ReadTableLine(Row& row, const std::string& line) {
-  static const std::string kHolidaysLabel = codepage::Sjis("定休日");
-  static const std::string kNoticeLabel = codepage::Sjis("臨時情報");
+  static const std::array<std::string, kTableLabels.size()> kLabels = [] {
+    std::array<std::string, kTableLabels.size()> labels;
+    for (std::size_t l = 0; l < labels.size(); ++l) {
+      labels[l] = codepage::Sjis(kTableLabels[l].label);
+    }
+    return labels;
+  }();
   text::TextList tableRows;
   text::SplitByDelimiter(text::Utf8ToShiftJis(line), "</tr>", tableRows);
   for (const std::string& tableRow : tableRows) {
-    if (text::Contains(tableRow, kHolidaysLabel)) {
-      row[kHolidays] = RowText(tableRow, kHolidaysLabel);
-    } else if (text::Contains(tableRow, kNoticeLabel)) {
-      row[kNotice] = RowText(tableRow, kNoticeLabel);
+    for (std::size_t l = 0; l < kLabels.size(); ++l) {
+      if (!text::Contains(tableRow, kLabels[l])) continue;
+      row[kTableLabels[l].column] = RowText(tableRow, kLabels[l]);
+      break;
     }
   }
+}
+
+// The kind of a trimmed line; nothing for a line that is not read.
+std::optional<LineKind> FindLineKind(std::string_view line) {
+  for (const LineRule& rule : kLineRules) {
+    if (line.size() < rule.at || !text::StartsWith(line.substr(rule.at), rule.head)) continue;
+    if (!rule.marker.empty() && !ContainsAscii(line, rule.marker)) continue;
+    return rule.kind;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -89,15 +158,21 @@ void ReadDetailPage(const text::Page& page, Row& row) {
   // Lines are told apart by how they begin.
   for (const std::string_view line : page.Lines()) {
     const std::string trimmed = text::Trim(line);
-    if (IsMetaLine(trimmed)) {
-      ReadMetaLine(row, trimmed);
-    } else if (text::StartsWith(trimmed, "\"de")) {
-      ReadDescriptionLine(row, trimmed);
-    } else if (text::StartsWith(trimmed, "<h1")) {
-      row[kName] = text::Trim(text::StripTags(text::Utf8ToShiftJis(trimmed)));
-    } else if (text::StartsWith(trimmed, "<tr") && ContainsAscii(trimmed, "detail-table-th")) {
-      ReadTableLine(row, trimmed);
-      return;
+    const std::optional<LineKind> kind = FindLineKind(trimmed);
+    if (!kind) continue;
+    switch (*kind) {
+      case LineKind::Meta:
+        ReadMetaLine(row, trimmed);
+        break;
+      case LineKind::Description:
+        ReadDescriptionLine(row, trimmed);
+        break;
+      case LineKind::Name:
+        row[kName] = text::Trim(text::StripTags(text::Utf8ToShiftJis(trimmed)));
+        break;
+      case LineKind::Table:
+        ReadTableLine(row, trimmed);
+        return;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "collectors/softbank/softbank_columns.h"
 #include "common/codepage.h"
@@ -16,22 +17,72 @@ namespace {
 // A "last_" value shorter than this is no date and is not kept.
 constexpr std::size_t kMinLastValueSize = 9;
 
-// A facility flag: keys that begin with `text`, or whose characters from the eighth on
-// are `text` (the key names share a seven-character prefix such as "reserve").
-struct FlagRule {
-  bool fromEighth;
-  std::string_view text;
+// How a rule's name is compared with a key (the item trimmed).
+enum class Match {
+  Whole,       // the key is the name
+  Start,       // the key begins with the name
+  FromEighth,  // the key's characters from the eighth on begin with the name: such keys
+               // share a seven-character prefix such as "reserve" or "barrier"
+};
+
+// What a key's rule takes into its column.
+enum class Take {
+  Plain,          // the value item, plain (text::PlainValue)
+  Kana,           // the value decoded from its "\u" escapes, without "}"
+  BusinessHours,  // a day's hours from the object behind the key, unless it is closed
+  Company,        // the value decoded from its "\u" escapes
+  Parking,        // the spaces and whether they are free, or "無し"
+  Flag,           // "有" when the value is 1
+  Latitude,       // the first member of the object behind the key
+  Longitude,      // the value without "}"
+  LastUpdate,     // the date of the last update, when it is one; ends the shop
+  End,            // nothing; ends the shop
+};
+
+struct KeyRule {
+  Match match;
+  std::string_view name;
+  Take take;
   ColumnIndex column;
 };
 
-// Tested in this order, after the rules for the shop's own values.
-constexpr std::array<FlagRule, 12> kFlagRules{{
-    {true, "free_pa", kAccessibleParking}, {true, "free_ga", kStepFreeEntrance},
-    {true, "free_re", kAccessibleToilet},  {false, "kids_", kKidsCorner},
-    {false, "ipad_", kIpad},               {true, "_item10", kAppleWatch},
-    {true, "_item16", kPepper},            {true, "_item3", kYmobile},
-    {true, "_item9", kSmartphoneAdviser},  {true, "_item5", kFibreCrew},
-    {false, "class", kSmartphoneClass},    {false, "repair", kRepairService},
+// Tested in this order; only the first rule that fits applies to a key.
+constexpr std::array<KeyRule, 24> kKeyRules{{
+    // "sort_name": the shop's name in kana, which the shops are sorted by.
+    {Match::Start, "sort_", Take::Kana, kNameKana},
+    // The shop's id, which its detail page's address is made of.
+    {Match::Whole, "shop_id", Take::Plain, kShopId},
+    // The telephone number; its "tel" item also opens the shop.
+    {Match::Start, "tel", Take::Plain, kTel},
+    // The fax number.
+    {Match::Start, "fax", Take::Plain, kFax},
+    // Two days of the business hours; a later day that is open replaces an earlier one.
+    {Match::Start, "tue", Take::BusinessHours, kHours},
+    {Match::Start, "fri", Take::BusinessHours, kHours},
+    // "spare7": the company that runs the shop.
+    {Match::Start, "spare7", Take::Company, kCompany},
+    // "reserve_item7": the parking spaces, behind "reserve_item6", which says they are paid.
+    {Match::Start, "reserve_item7", Take::Parking, kParking},
+    // The facility flags, from the parking for wheelchair users to the repair service.
+    {Match::FromEighth, "free_pa", Take::Flag, kAccessibleParking},  // "barrierfree_parking"
+    {Match::FromEighth, "free_ga", Take::Flag, kStepFreeEntrance},   // "barrierfree_gate"
+    {Match::FromEighth, "free_re", Take::Flag, kAccessibleToilet},   // "barrierfree_restroom"
+    {Match::Start, "kids_", Take::Flag, kKidsCorner},                // "kids_corner"
+    {Match::Start, "ipad_", Take::Flag, kIpad},                      // "ipad_sales"
+    {Match::FromEighth, "_item10", Take::Flag, kAppleWatch},         // "reserve_item10"
+    {Match::FromEighth, "_item16", Take::Flag, kPepper},             // "reserve_item16"
+    {Match::FromEighth, "_item3", Take::Flag, kYmobile},             // "reserve_item3"
+    {Match::FromEighth, "_item9", Take::Flag, kSmartphoneAdviser},   // "reserve_item9"
+    {Match::FromEighth, "_item5", Take::Flag, kFibreCrew},           // "reserve_item5"
+    {Match::Start, "class", Take::Flag, kSmartphoneClass},           // "class_room"
+    {Match::Start, "repair", Take::Flag, kRepairService},            // "repair_service"
+    // "geo": the position, latitude first ("lat"), then longitude as a key of its own.
+    {Match::Whole, "geo", Take::Latitude, kLatitude},
+    {Match::Whole, "lon", Take::Longitude, kLongitude},
+    // "last_update", the shop's last member but the distance.
+    {Match::Start, "last_", Take::LastUpdate, kDetailPage},
+    // The distance from the search's point, the shop's last member.
+    {Match::Whole, "dist", Take::End, kColumnCount},
 }};
 
 bool HasFromEighth(std::string_view key, std::string_view text) {
@@ -39,11 +90,21 @@ bool HasFromEighth(std::string_view key, std::string_view text) {
   return key.size() >= kEighth + text.size() && key.substr(kEighth, text.size()) == text;
 }
 
-const FlagRule* MatchFlagRule(std::string_view key) {
-  for (const FlagRule& rule : kFlagRules) {
-    if (rule.fromEighth ? HasFromEighth(key, rule.text) : text::StartsWith(key, rule.text)) {
-      return &rule;
-    }
+bool Fits(const KeyRule& rule, std::string_view key) {
+  switch (rule.match) {
+    case Match::Whole:
+      return key == rule.name;
+    case Match::Start:
+      return text::StartsWith(key, rule.name);
+    case Match::FromEighth:
+      return HasFromEighth(key, rule.name);
+  }
+  return false;
+}
+
+const KeyRule* FindKeyRule(std::string_view key) {
+  for (const KeyRule& rule : kKeyRules) {
+    if (Fits(rule, key)) return &rule;
   }
   return nullptr;
 }
@@ -69,11 +130,11 @@ std::optional<std::string> FirstMemberValue(std::string_view item) {
 
 // A day of the business hours: the key's value is an object whose first member holds
 // the opening hours, and whose second member's value, three items behind the key, the
-// last reception. A day whose last reception reads "00:00" is closed and is passed over.
-void ReadBusinessHours(Row& row, const text::TextList& items, std::size_t key) {
+// last reception. A day whose last reception reads "00:00" is closed and gives nothing.
+std::optional<std::string> BusinessHours(const text::TextList& items, std::size_t key) {
   static const std::string kWaveDash = codepage::Sjis("\uFF5E");  // "～"
   static const std::string kLastReception = codepage::Sjis(" 最終受付");
-  if (key + 3 >= items.size()) return;
+  if (key + 3 >= items.size()) return std::nullopt;
 
   std::string hours;
   if (const auto opening = FirstMemberValue(items[key + 1])) {
@@ -82,7 +143,8 @@ void ReadBusinessHours(Row& row, const text::TextList& items, std::size_t key) {
   const std::string lastReception =
       text::Remove(text::Remove(text::Remove(text::Trim(items[key + 3]), ":\""), "\""), "}");
   hours += kLastReception + text::Trim(lastReception);
-  if (!text::Contains(lastReception, "00:00")) row[kHours] = text::Trim(hours);
+  if (text::Contains(lastReception, "00:00")) return std::nullopt;
+  return text::Trim(hours);
 }
 
 // The parking spaces, and whether they are free: the value item of the key before it
@@ -98,60 +160,65 @@ std::string Parking(const text::TextList& items, std::size_t key) {
   return kNone;
 }
 
-// The date of the shop's last update, "2019-04-01" of "2019-04-01 10:00:00"; kept only
-// when it is long enough to be a date.
-void ReadLastValue(Row& row, std::string_view item) {
+// The date of the shop's last update, "2019-04-01" of "2019-04-01 10:00:00"; nothing
+// when it is too short to be a date.
+std::optional<std::string> LastUpdate(std::string_view item) {
   std::string value = text::PlainValue(item);
   if (const std::size_t blank = text::Find(value, " "); blank != text::npos) {
     value.resize(blank);
   }
   value = text::Trim(value);
-  if (value.size() >= kMinLastValueSize) row[kDetailPage] = value;
+  if (value.size() < kMinLastValueSize) return std::nullopt;
+  return value;
 }
 
-// Applies the first key rule that the item at `index` matches. A rule that needs the
-// value item does nothing for the last item of the list. Returns whether the key ends
-// the shop ("last_..." or "dist").
-bool ApplyKeyRule(Row& row, const text::TextList& items, std::size_t index) {
+// What `rule` takes from the value item behind the key at `key`, which it has; nothing
+// when it leaves its column as it is.
+std::optional<std::string> TakenValue(const KeyRule& rule, const text::TextList& items,
+                                      std::size_t key) {
   static const std::string kYes = codepage::Sjis("有");
-  const std::string_view key = text::TrimView(items[index]);
-  const bool hasValue = index + 1 < items.size();
-  const std::string_view value = hasValue ? std::string_view(items[index + 1]) : "";
-
-  if (text::StartsWith(key, "sort_")) {
-    if (hasValue) {
-      row[kNameKana] = text::Trim(
+  const std::string_view value = items[key + 1];
+  switch (rule.take) {
+    case Take::Plain:
+      return text::PlainValue(value);
+    case Take::Kana:
+      return text::Trim(
           text::DecodeUnicodeEscapes(text::Remove(QuotesAndColonsRemoved(value), "}")));
-    }
-  } else if (key == "shop_id") {
-    if (hasValue) row[kShopId] = text::PlainValue(value);
-  } else if (text::StartsWith(key, "tel")) {
-    if (hasValue) row[kTel] = text::PlainValue(value);
-  } else if (text::StartsWith(key, "fax")) {
-    if (hasValue) row[kFax] = text::PlainValue(value);
-  } else if (text::StartsWith(key, "tue") || text::StartsWith(key, "fri")) {
-    ReadBusinessHours(row, items, index);
-  } else if (text::StartsWith(key, "spare7")) {
-    if (hasValue) {
-      row[kCompany] = text::Trim(text::DecodeUnicodeEscapes(QuotesAndColonsRemoved(value)));
-    }
-  } else if (text::StartsWith(key, "reserve_item7")) {
-    if (hasValue) row[kParking] = Parking(items, index);
-  } else if (const FlagRule* flag = MatchFlagRule(key)) {
-    if (hasValue && text::PlainValue(value) == "1") row[flag->column] = kYes;
-  } else if (key == "geo") {
-    if (hasValue) {
-      if (const auto latitude = FirstMemberValue(value)) row[kLatitude] = text::Trim(*latitude);
-    }
-  } else if (key == "lon") {
-    if (hasValue) row[kLongitude] = text::Trim(text::Remove(QuotesAndColonsRemoved(value), "}"));
-  } else if (text::StartsWith(key, "last_")) {
-    if (hasValue) ReadLastValue(row, value);
-    return true;
-  } else if (key == "dist") {
-    return true;
+    case Take::Company:
+      return text::Trim(text::DecodeUnicodeEscapes(QuotesAndColonsRemoved(value)));
+    case Take::Parking:
+      return Parking(items, key);
+    case Take::Flag:
+      if (text::PlainValue(value) == "1") return kYes;
+      return std::nullopt;
+    case Take::Latitude:
+      if (const auto latitude = FirstMemberValue(value)) return text::Trim(*latitude);
+      return std::nullopt;
+    case Take::Longitude:
+      return text::Trim(text::Remove(QuotesAndColonsRemoved(value), "}"));
+    case Take::LastUpdate:
+      return LastUpdate(value);
+    case Take::BusinessHours:  // reads the items behind the key itself
+    case Take::End:
+      return std::nullopt;
   }
-  return false;
+  return std::nullopt;
+}
+
+// Applies the first key rule that the item at `index` fits. A rule that needs the value
+// item does nothing for the last item of the list. Returns whether the key ends the
+// shop ("last_..." or "dist").
+bool ApplyKeyRule(Row& row, const text::TextList& items, std::size_t index) {
+  const KeyRule* rule = FindKeyRule(text::TrimView(items[index]));
+  if (rule == nullptr) return false;
+  std::optional<std::string> taken;
+  if (rule->take == Take::BusinessHours) {
+    taken = BusinessHours(items, index);
+  } else if (index + 1 < items.size()) {
+    taken = TakenValue(*rule, items, index);
+  }
+  if (taken) row[rule->column] = std::move(*taken);
+  return rule->take == Take::LastUpdate || rule->take == Take::End;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(AuCollector, TheListIsFetchedWithoutThePauseAndEveryRecordWithIt) {
 
   std::vector<Row> rows;
   Row row = AuRow();
-  while (shops->ReadNextShop(row)) {
+  while (shops->ReadNextShop(row) == ShopRead::Read) {
     rows.push_back(row);
     row = AuRow();
   }
@@ -50,6 +50,38 @@ TEST(AuCollector, TheListIsFetchedWithoutThePauseAndEveryRecordWithIt) {
   EXPECT_EQ(rows, (std::vector<Row>{AuShopRow(base, "0123", sapporo),
                                     AuShopRow(base, "0123", sapporo),
                                     AuShopRow(base, "a b", {}, "a%20b")}));
+}
+
+// A record that comes back stopped ends the read as stopped, whatever else the shop
+// has; one that failed still gives its shop's line.
+TEST(AuCollector, ARecordThatComesBackStoppedIsNoShopRead) {
+  const std::string base = "http://au.test";
+  const std::string locator = base + "/bin/wcm/au-com/storelocator.json";
+  const struct {
+    const char* what;
+    std::size_t fetchesBeforeStop;  // the list, then one record a shop
+    std::vector<ShopRead> reads;
+  } cases[] = {
+      {"no stop", 3, {ShopRead::Read, ShopRead::Read, ShopRead::ListEnded}},
+      {"the second record stopped", 2, {ShopRead::Read, ShopRead::Stopped}},
+      {"the first record stopped", 1, {ShopRead::Stopped}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPages pages;
+    pages.answers[locator + "?prefecture=13&locale=ja"] =
+        R"({"total":2,"shops":[{"id":1,"shopNo":"1","x":0},{"id":2,"shopNo":"2","x":0}]})";
+    pages.answers[locator + "?shopId=1&locale=ja"] = R"({"locale":"ja","storeNameDisp":"A","end":0})";
+    pages.fetchesBeforeStop = c.fetchesBeforeStop;
+    const auto shops = au::kCollector.listShops(base, 13, pages);
+    std::vector<ShopRead> reads;
+    for (ShopRead read = ShopRead::Read; read == ShopRead::Read;) {
+      Row row = AuRow();
+      read = shops->ReadNextShop(row);
+      reads.push_back(read);
+    }
+    EXPECT_EQ(reads, c.reads);
+  }
 }
 
 TEST(AuCollector, TheHeaderLineNamesTheColumns) {

@@ -44,11 +44,50 @@ TEST(DocomoListing, FetchesEachPageWhenItsShopIsReadAndPausesAfterEveryPage) {
   ASSERT_EQ(listing->StatedCount(), 11);
   for (int i = 0; i < 11; ++i) {
     Row row(docomo::kColumnCount);
-    ASSERT_TRUE(listing->ReadNextShop(row));
+    ASSERT_EQ(listing->ReadNextShop(row), ShopRead::Read);
     if (i == 10) expected.push_back({base + ListTarget(2), PageKind::Json, Pause::After});
     expected.push_back({base + DetailTarget(shops[i].code + "00"), PageKind::Html, Pause::After});
     EXPECT_EQ(pages.requests, expected);
     EXPECT_EQ(row, ToRow(ListOnlyRow(base, shops[i])));
+  }
+}
+
+// What a read of the eleventh shop, which only list page 2 gives, comes to: a stop
+// while a page it needs is fetched is no end of the list, a list page that failed is.
+TEST(DocomoListing, ReadsOfAShopOnAFurtherListPageTellStopFromEnd) {
+  const std::string base = "http://docomo.test";
+  const std::vector<ListPageShop> shops = NumberedShops(1000001, 11);
+  const struct {
+    const char* what;
+    bool secondListPage;            // answered, or failed
+    std::size_t fetchesBeforeStop;  // list page 1 and ten detail pages come first
+    ShopRead read;
+    std::size_t requests;
+  } cases[] = {
+      {"the shop's detail page comes back stopped", true, 12, ShopRead::Stopped, 13},
+      {"list page 2 comes back stopped", true, 11, ShopRead::Stopped, 12},
+      {"list page 2 failed", false, 11 + 5, ShopRead::ListEnded, 12},
+      {"nothing stopped", true, 11 + 5, ShopRead::Read, 13},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPages pages;
+    pages.answers[base + ListTarget(1)] = ListPage(11, {shops.begin(), shops.begin() + 10});
+    if (c.secondListPage) {
+      pages.answers[base + ListTarget(2)] = ListPage(11, {shops.begin() + 10, shops.end()});
+    }
+    pages.fetchesBeforeStop = c.fetchesBeforeStop;
+    const auto listing = docomo::kCollector.listShops(base, 13, pages);
+    for (int i = 0; i < 10; ++i) {
+      Row row(docomo::kColumnCount);
+      ASSERT_EQ(listing->ReadNextShop(row), ShopRead::Read);
+    }
+    Row row(docomo::kColumnCount);
+    EXPECT_EQ(listing->ReadNextShop(row), c.read);
+    EXPECT_EQ(pages.requests.size(), c.requests);
+    if (c.read == ShopRead::ListEnded) {
+      EXPECT_EQ(row, Row(docomo::kColumnCount));
+    }
   }
 }
 

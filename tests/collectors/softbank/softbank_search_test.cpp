@@ -14,6 +14,7 @@
 #include "collectors/softbank/fake_softbank.h"
 #include "collectors/softbank/softbank_search.h"
 #include "collectors/softbank/softbank_shop.h"
+#include "support/scripted_pages.h"
 
 namespace corvane::testing {
 namespace {
@@ -169,6 +170,37 @@ INSTANTIATE_TEST_SUITE_P(
                                    {},
                                    {{0, 0}}}),
     [](const ::testing::TestParamInfo<HandOverCase>& info) { return info.param.name; });
+
+// A detail page that comes back stopped ends the read as stopped; a shop without an id
+// asks for no page, so its read is whole whatever the run does.
+TEST(SoftBankSearch, ADetailPageThatComesBackStoppedIsNoShopRead) {
+  const std::string base = "http://softbank.test";
+  const struct {
+    const char* what;
+    std::size_t fetchesBeforeStop;  // the search, then a detail page a shop with an id
+    std::vector<ShopRead> reads;
+  } cases[] = {
+      {"no stop", 3, {ShopRead::Read, ShopRead::Read, ShopRead::Read, ShopRead::ListEnded}},
+      {"the second page stopped", 2, {ShopRead::Read, ShopRead::Read, ShopRead::Stopped}},
+      {"the first page stopped", 1, {ShopRead::Stopped}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPages pages;
+    pages.answers[base + TokyoSearchTarget()] =
+        Answer("3", {R"({"shop_cd":"S","tel":"01","shop_id":"A","dist":0.5})", Shop("02"),
+                     R"({"shop_cd":"S","tel":"03","shop_id":"B","dist":0.5})"});
+    pages.fetchesBeforeStop = c.fetchesBeforeStop;
+    const auto shops = softbank::kCollector.listShops(base, 13, pages);
+    std::vector<ShopRead> reads;
+    for (ShopRead read = ShopRead::Read; read == ShopRead::Read;) {
+      Row row = FreshRow();
+      read = shops->ReadNextShop(row);
+      reads.push_back(read);
+    }
+    EXPECT_EQ(reads, c.reads);
+  }
+}
 
 // The shop whose detail page the stop kept from being read is not written: no line with
 // emptied fields that looks like a real shop.
