@@ -34,7 +34,7 @@
 #include "app/time_left_text.h"
 #include "app/window_observer.h"
 #include "common/file_path.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 #include "run/output_format.h"
 #include "run/prefectures.h"
 
@@ -406,7 +406,7 @@ std::vector<wxString> MainWindow::LongestStatusTexts() {
   for (const Carrier& carrier : Carriers()) {
     for (int code = 1; code <= kPrefectureCount; ++code) {
       ShopProgress progress;
-      progress.carrier = carrier.collector.shopName;
+      progress.shopName = carrier.collector.shopName;
       progress.prefecture = code;
       progress.shopsDone = 8888;
       progress.shopsTotal = 8888;

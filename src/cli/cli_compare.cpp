@@ -13,7 +13,7 @@
 
 #include "common/file_path.h"
 #include "compare/comparison.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 
 namespace corvane::cli {
 
@@ -102,7 +102,7 @@ std::optional<compare::ShopTable> ReadShops(const std::string& name, std::string
 }
 
 bool WriteReport(const std::filesystem::path& file, const std::string& bytes) {
-  CsvFile report;
+  ReplacingFile report;
   return report.Open(file) == OpenResult::Opened && report.WriteRaw(bytes) &&
          report.Commit().kind == CommitResult::Committed;
 }

@@ -9,7 +9,7 @@
 
 #include "cli/cli_progress.h"
 #include "common/file_path.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 
 namespace corvane::cli {
 

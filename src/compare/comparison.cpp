@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 #include "run/shop_file.h"
 
 namespace corvane::compare {

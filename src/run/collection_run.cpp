@@ -35,7 +35,7 @@ std::optional<UnfinishedRun> UnfinishedRecordBeside(const RunRequest& request) {
   const std::filesystem::path target = ResolvedTarget(request.outputFile);
   auto unfinished = LoadUnfinishedRun(UnfinishedRunFile(target));
   std::error_code error;
-  const auto partLength = std::filesystem::file_size(CsvFile::PartFile(target), error);
+  const auto partLength = std::filesystem::file_size(ReplacingFile::PartFile(target), error);
   if (!unfinished || error || partLength < unfinished->bytes) return std::nullopt;
   return unfinished;
 }
@@ -101,7 +101,7 @@ void CollectionRun::FinishFile() {
   }
   if (endedEarly && anyLine) {
     file_.Keep();
-    outcome_.unfinishedFile = CsvFile::PartFile(ResolvedTarget(request_.outputFile));
+    outcome_.unfinishedFile = ReplacingFile::PartFile(ResolvedTarget(request_.outputFile));
     return;
   }
   const CommitResult committed = file_.Commit();
@@ -119,7 +119,7 @@ RunEnd CollectionRun::EndOfRun() const {
   if (stopRequested_) return RunEnd::Cancelled;
   if (serviceLost_) return RunEnd::ServiceUnreachable;
   if (outcome_.linesWritten > 0) return RunEnd::LinesWritten;
-  if (serviceUnreachable_) return RunEnd::ServiceUnreachable;
+  if (serviceFailedAPage_) return RunEnd::ServiceUnreachable;
   return RunEnd::NothingFound;
 }
 
@@ -201,7 +201,7 @@ void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
 bool CollectionRun::CollectPrefecture(int position) {
   const int prefecture = unfinished_.prefectures[position - 1];
   ShopProgress progress;
-  progress.carrier = request_.collector->shopName;
+  progress.shopName = request_.collector->shopName;
   progress.prefecture = prefecture;
   sentText_.Forget();
   const int failedBeforeList = outcome_.pagesFailed;
@@ -266,7 +266,7 @@ FetchedPage CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pa
   if (stopped_) return FetchedPage::Stop();
   DownloadResult result = DownloadWithRetries(url);
   const bool failed = result.PageFailed();
-  if (result.ServiceUnreachable()) serviceUnreachable_ = true;
+  if (result.ServiceUnreachable()) serviceFailedAPage_ = true;
   NotePage(failed);
   if (pause == Pause::After) Wait(request_.pause);
   if (failed || !result.Received()) {

@@ -102,7 +102,8 @@ class CollectionRun : private PageSource {
   RunObserver& observer_;
   Synchronizer synchronize_;
   RunOutcome outcome_;
-  bool serviceUnreachable_ = false;  // some page failed or was answered 429 or 5xx
+  // Some page's every try failed to connect or was answered 429 or 5xx.
+  bool serviceFailedAPage_ = false;
   bool serviceLost_ = false;         // too many connections or pages failed in a row
   bool fileNotWritten_ = false;
   bool fileOpened_ = false;

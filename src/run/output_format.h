@@ -1,7 +1,7 @@
 // The formats a run writes its shops in. One run writes one file of one format:
 //
 //   csv       code page 932 (Shift-JIS as Windows writes it), the file Corvane has always
-//             written (csv_file.h)
+//             written (csv_lines.h)
 //   csv-utf8  the same lines in UTF-8, after a byte-order mark
 //   geojson   an RFC 7946 FeatureCollection in UTF-8, one Feature per shop and per line
 //   xlsx      an Excel workbook (Office Open XML), one sheet, every field a text cell

@@ -5,7 +5,7 @@
 namespace corvane {
 
 std::string StatusText(const ShopProgress& progress) {
-  std::string status(progress.carrier);
+  std::string status(progress.shopName);
   if (progress.prefecture >= 1 && progress.prefecture <= kPrefectureCount) {
     status += " - ";
     status += PrefectureNameUtf8(progress.prefecture);

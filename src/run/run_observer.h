@@ -24,7 +24,7 @@ struct RunProgress {
 
 // Where the run stands within the prefecture it is collecting, and in the whole run.
 struct ShopProgress {
-  std::string_view carrier;  // the collector's shop name, e.g. "ドコモショップ" (UTF-8)
+  std::string_view shopName;  // the carrier's shops as the status line names them (UTF-8)
   int prefecture = 0;        // code 1 to 47
   int shopsDone = 0;
   int shopsTotal = 0;        // as the carrier states it

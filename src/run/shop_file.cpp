@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
+#include "run/csv_lines.h"
 #include "run/geopackage_file.h"
 #include "run/shop_fields.h"
 #include "run/workbook_file.h"

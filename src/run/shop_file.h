@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "run/collector.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 #include "run/output_format.h"
 #include "run/sent_text.h"
 #include "run/shop_fields.h"
@@ -56,7 +56,7 @@ bool BuiltAtCommit(OutputFormat format);
 std::string GeoJsonFeature(const Collector& collector, std::string_view carrierKey,
                            const ShopFields& fields);
 
-// The shops file of a run, committed into place as a CsvFile is.
+// The shops file of a run, committed into place as a ReplacingFile is.
 class ShopFile {
  public:
   // Creates the part file beside `path` and writes what comes before the first shop.
@@ -68,7 +68,7 @@ class ShopFile {
   // The length of what was written so far, on the disk; nothing once a write failed.
   std::optional<std::uintmax_t> Checkpoint() { return file_.Checkpoint(); }
   // Writes what comes after the last shop, or builds the file from its shops, and puts
-  // the file into its place (csv_file.h).
+  // the file into its place (replacing_file.h).
   CommitResult Commit();
   // Leaves the part file as it is, without what comes after the last shop, to be
   // taken up again.
@@ -79,7 +79,7 @@ class ShopFile {
  private:
   bool Build();
 
-  CsvFile file_;
+  ReplacingFile file_;
   ShopFormat format_;
   bool anyShop_ = false;
   // The shops of a format built at commit whose file is written directly (a device has

@@ -8,7 +8,8 @@
 
 #include "app_test_support.h"
 #include "carriers/carriers.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
+#include "run/replacing_file.h"
 #include "run/unfinished_run.h"
 #include "support/local_network.h"
 
@@ -232,7 +233,7 @@ TEST_F(RunControl, AnUnfinishedRunIntoTheChosenFileIsContinuedWhenTheUserSaysSo)
     FakeAuService service({"1"});
     WriteIni(settings.Path(), "", service.BaseUrl());
     const auto file = files / "au.csv";
-    WriteBytes(CsvFile::PartFile(file), AuHeader() + keptLine);
+    WriteBytes(ReplacingFile::PartFile(file), AuHeader() + keptLine);
     ASSERT_TRUE(SaveUnfinishedRun(UnfinishedRunFile(file),
                                   {"au", OutputFormat::Csv, service.BaseUrl(), {1, 13}, 1,
                                    AuHeader().size() + keptLine.size(), 1}));
@@ -250,7 +251,7 @@ TEST_F(RunControl, AnUnfinishedRunIntoTheChosenFileIsContinuedWhenTheUserSaysSo)
     const auto records = corvane::testing::ReadBytes(file);
     EXPECT_EQ(records.starts_with(AuHeader() + keptLine), c.keptLineStays);
     EXPECT_EQ(service.Requests(), c.requests);
-    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(file)));
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(file)));
     EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(file)));
     window->Destroy();
     ASSERT_TRUE(WaitUntilClosed());
@@ -263,7 +264,7 @@ TEST_F(RunControl, AnUnfinishedRunOfAnotherCarrierIsNotOffered) {
   FakeAuService service({"1"});
   WriteIni(settings.Path(), "", service.BaseUrl());
   const auto file = files / "au.csv";
-  WriteBytes(CsvFile::PartFile(file), "docomo's lines");
+  WriteBytes(ReplacingFile::PartFile(file), "docomo's lines");
   ASSERT_TRUE(SaveUnfinishedRun(UnfinishedRunFile(file),
                                 {"docomo", OutputFormat::Csv, service.BaseUrl(), {13}, 0, 14, 0}));
   OpenWindow();

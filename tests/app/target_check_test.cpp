@@ -1,7 +1,7 @@
 // A chosen file that a run could not replace is told before the run starts, and the
 // carrier is never asked.
 #include "app_test_support.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 
 namespace corvane::app::testing {
 namespace {
@@ -29,7 +29,7 @@ TEST_F(TargetCheck, AFileThatCannotBeReplacedStopsTheStartWithItsReason) {
     dialogs->messages.clear();
     const auto file = files / "shops.csv";
     std::filesystem::remove_all(file);
-    CsvFile otherRun;
+    ReplacingFile otherRun;
     switch (c.setup) {
       case Setup::ReadOnly:
         WriteBytes(file, "old");

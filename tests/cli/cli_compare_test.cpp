@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "carriers/carriers.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 #include "run/geopackage_file.h"
 #include "support/test_support.h"
 

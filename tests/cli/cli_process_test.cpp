@@ -21,7 +21,7 @@
 
 #include "carriers/carriers.h"
 #include "cli/cli_run.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 #include "support/cli_process.h"
 #include "support/test_support.h"
 

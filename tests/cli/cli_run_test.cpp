@@ -8,7 +8,7 @@
 
 #include "carriers/carriers.h"
 #include "cli/cli_progress.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 #include "support/run_harness.h"
 
 namespace corvane::cli {

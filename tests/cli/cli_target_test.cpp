@@ -6,7 +6,7 @@
 #include "carriers/carriers.h"
 #include "cli/cli_run.h"
 #include "common/file_path.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 #include "support/test_support.h"
 
 namespace corvane::cli {
@@ -42,7 +42,7 @@ TEST(CliTarget, AFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
     SCOPED_TRACE(c.why);
     TempDir folder;
     const auto output = folder / c.name;
-    CsvFile otherRun;
+    ReplacingFile otherRun;
     switch (c.setup) {
       case Setup::ReadOnly:
         WriteBytes(output, "old");

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/codepage.h"
+#include "run/csv_lines.h"
 #include "run/geopackage_file.h"
 #include "run/shop_file.h"
 #include "support/test_support.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/fault_support.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 #include "run/unfinished_run.h"
 
 namespace corvane::faults {
@@ -60,7 +60,7 @@ TEST(EndedEarly, LeavesTheFileAsItWasAndKeepsTheLinesForAResume) {
     EXPECT_EQ(ended.status, c.status) << ended.err;
     EXPECT_EQ(ended.summary, c.summary) << ended.err;
     EXPECT_EQ(ReadBytes(output), kLastGoodFile);
-    const auto part = CsvFile::PartFile(output);
+    const auto part = ReplacingFile::PartFile(output);
     if (c.summary.lines == 0) {
       // Nothing was gathered: nothing is kept to continue.
       EXPECT_FALSE(std::filesystem::exists(part));
@@ -93,7 +93,7 @@ TEST(EndedEarly, MakesNoFileWhereThereWasNone) {
   const Ended ended = RunCli(Options("au", service.BaseUrl(), output, {"--prefectures", "12,13"}));
   EXPECT_EQ(ended.status, cli::kExitSomePagesFailed) << ended.err;
   EXPECT_FALSE(std::filesystem::exists(output));
-  EXPECT_EQ(Records(ReadBytes(CsvFile::PartFile(output))).size(), 4u);
+  EXPECT_EQ(Records(ReadBytes(ReplacingFile::PartFile(output))).size(), 4u);
   EXPECT_NE(ended.err.find(output.string() + " was not written, and the lines read so far"),
             std::string::npos)
       << ended.err;
@@ -222,14 +222,14 @@ TEST(OneWriter, ASecondRunToAFileBeingWrittenEndsAtOnce) {
 
   BackgroundRun first(options);
   ASSERT_TRUE(service.Front().WaitFor(ShopTarget("docomo", 2), kRunEndsWithin));
-  const std::string partDuringTheRun = ReadBytes(CsvFile::PartFile(output));
+  const std::string partDuringTheRun = ReadBytes(ReplacingFile::PartFile(output));
   CliProcess second({"--carrier", "docomo", "--prefectures", "13", "--output", output.string(),
                      "--docomo-url", service.BaseUrl(), "--pause-ms", "0"},
                     folder);
   EXPECT_EQ(second.Wait(), cli::kExitNotWritten);
   EXPECT_EQ(second.Err(), "corvane-cli: cannot write " + output.string() +
                               ": another run is writing it\n");
-  EXPECT_EQ(ReadBytes(CsvFile::PartFile(output)), partDuringTheRun);
+  EXPECT_EQ(ReadBytes(ReplacingFile::PartFile(output)), partDuringTheRun);
   EXPECT_EQ(ReadBytes(output), kLastGoodFile);
 
   first.Interrupt();

@@ -8,7 +8,7 @@
 
 #include "faults/fault_support.h"
 #include "common/file_path.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 #include "run/unfinished_run.h"
 #include "support/other_readers.h"
 
@@ -76,7 +76,7 @@ TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsFile) {
     EXPECT_EQ(resumed.Wait(), cli::kExitLinesWritten) << resumed.Err();
     std::string difference;
     EXPECT_TRUE(testing::SameContent(output, uninterrupted, difference)) << difference;
-    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(output)));
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(output)));
     EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(output)));
     // 千葉県 was whole in the part file: not one of its pages is asked for again.
     EXPECT_EQ(service.Front().Count(ListTarget(c.carrier, 12)), 0);
@@ -130,7 +130,7 @@ TEST(Resume, ThatDoesNotMatchStartsNothingAndSaysWhy) {
   TempDir folder;
   const auto output = folder / "shops.csv";
   KillWhileReadingTokyo(service, "docomo", output, "csv", folder);
-  const std::string part = ReadBytes(CsvFile::PartFile(output));
+  const std::string part = ReadBytes(ReplacingFile::PartFile(output));
   const std::string record = ReadBytes(UnfinishedRunFile(output));
 
   const struct {
@@ -159,7 +159,7 @@ TEST(Resume, ThatDoesNotMatchStartsNothingAndSaysWhy) {
     EXPECT_EQ(run.Err(), "corvane-cli: cannot --resume: " + c.why + "\n");
   }
   EXPECT_TRUE(service.Front().Targets().empty());
-  EXPECT_EQ(ReadBytes(CsvFile::PartFile(output)), part);
+  EXPECT_EQ(ReadBytes(ReplacingFile::PartFile(output)), part);
   EXPECT_EQ(ReadBytes(UnfinishedRunFile(output)), record);
   EXPECT_FALSE(std::filesystem::exists(output));
 }

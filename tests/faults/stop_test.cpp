@@ -10,7 +10,7 @@
 
 #include "common/file_path.h"
 #include "faults/fault_support.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 #include "support/other_readers.h"
 
 namespace corvane::faults {
@@ -170,7 +170,7 @@ TEST(Stop, TheFileKeepsItsBytesDuringARunAndWhenTheProcessIsKilled) {
     service.Front().On(ShopTarget("docomo", 2), StallsMidBody(0.5), 1);
     TempDir folder;
     const auto output = folder / "out.csv";
-    const auto part = CsvFile::PartFile(output);
+    const auto part = ReplacingFile::PartFile(output);
     const std::string old = "\"old\",\r\n\"lines\",\r\n";
     if (fileExists) WriteBytes(output, old);
     const std::vector<std::string> arguments = {"--carrier", "docomo", "--prefectures", "13",

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/fault_support.h"
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 
 namespace corvane::faults {
 namespace {
@@ -46,7 +46,7 @@ TEST(Unreachable, AnExistingFileIsLeftByteForByteWhenNoPageArrived) {
     const Ended ended = RunCli(Options("docomo", baseUrl, output, {"--retries", c.retries}));
     EXPECT_EQ(ended.status, cli::kExitUnreachable) << ended.err;
     EXPECT_EQ(ReadBytes(output), old);
-    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(output)));
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(output)));
     EXPECT_NE(ended.err.find("corvane-cli: the carrier's site was not reachable; try again "
                              "later (" + output.string() + " was left as it was)\n"),
               std::string::npos)

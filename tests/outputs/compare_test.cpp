@@ -13,7 +13,7 @@
 
 #include "carriers/carriers.h"
 #include "outputs/outputs_support.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 #include "support/other_readers.h"
 
 namespace corvane::outputs {

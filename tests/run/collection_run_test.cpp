@@ -690,14 +690,14 @@ TEST(RunOutput, TheFileIsReplacedOnlyWhenTheRunEnds) {
   options.outputFile = file;
   options.onStatus = [&](CollectionRun&, const CollectedRun&) {
     seenDuringTheRun.push_back(testing::ReadBytes(file));
-    EXPECT_TRUE(std::filesystem::exists(CsvFile::PartFile(file)));
+    EXPECT_TRUE(std::filesystem::exists(ReplacingFile::PartFile(file)));
   };
   const CollectedRun run = RunCollector(kCollector, service.BaseUrl(), options);
 
   EXPECT_EQ(seenDuringTheRun,
             (std::vector<std::string>{"an earlier run's file", "an earlier run's file"}));
   EXPECT_EQ(run.csv, Header() + Line("A", "a") + Line("B", "b"));
-  EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(file)));
+  EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(file)));
   EXPECT_FALSE(run.outcome.previousFileKept);
 }
 
@@ -724,7 +724,7 @@ TEST(RunOutput, ARunThatReachedNoServiceKeepsTheFileAsItWas) {
     const CollectedRun run = RunCollector(kCollector, c.baseUrl, options);
     EXPECT_EQ(run.outcome.previousFileKept, c.kept);
     EXPECT_EQ(testing::ReadBytes(file), c.kept ? "an earlier run's file" : Header());
-    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(file)));
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(file)));
   }
 }
 

@@ -66,7 +66,7 @@ class SoftBankListing : public ShopListing {
     if (!softbank::ReadShop(items_, start, end, row)) ++shopsWithoutEnd_;
     if (!row[softbank::kShopId].empty()) {
       const std::string address = DetailPageUrl(baseUrl_, row[softbank::kShopId]);
-      row[softbank::kDetailPage] = address;
+      row[softbank::kDetailPageOrUpdate] = address;
       const FetchedPage detail = pages_.Fetch(address, PageKind::Html);
       if (detail.Stopped()) return ShopRead::Stopped;
       softbank::ReadDetailPage(detail.page, row);

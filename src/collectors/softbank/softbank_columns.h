@@ -18,7 +18,10 @@ enum ColumnIndex : std::size_t {
   kKidsCorner, kIpad, kAppleWatch,
   kPepper, kYmobile, kSmartphoneAdviser,
   kFibreCrew, kSmartphoneClass, kRepairService,
-  kLatitude, kLongitude, kDetailPage,
+  kLatitude, kLongitude,
+  // The shop's detail page, or the date of its "last_update" when it has no id to
+  // address the page by.
+  kDetailPageOrUpdate,
   kColumnCount
 };
 

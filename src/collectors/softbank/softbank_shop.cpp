@@ -80,7 +80,7 @@ constexpr std::array<KeyRule, 24> kKeyRules{{
     {Match::Whole, "geo", Take::Latitude, kLatitude},
     {Match::Whole, "lon", Take::Longitude, kLongitude},
     // "last_update", the shop's last member but the distance.
-    {Match::Start, "last_", Take::LastUpdate, kDetailPage},
+    {Match::Start, "last_", Take::LastUpdate, kDetailPageOrUpdate},
     // The distance from the search's point, the shop's last member.
     {Match::Whole, "dist", Take::End, kColumnCount},
 }};

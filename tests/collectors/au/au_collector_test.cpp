@@ -9,7 +9,7 @@
 
 #include "collectors/au/au_collector.h"
 #include "collectors/au/fake_au.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 #include "support/scripted_pages.h"
 
 namespace corvane::testing {

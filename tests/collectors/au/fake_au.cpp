@@ -1,7 +1,7 @@
 #include "collectors/au/fake_au.h"
 
 
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 
 namespace corvane::testing {
 

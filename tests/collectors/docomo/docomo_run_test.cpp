@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_docomo.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 #include "support/scripted_pages.h"
 
 namespace corvane::testing {

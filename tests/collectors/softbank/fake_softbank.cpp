@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 
 namespace corvane::testing {
 

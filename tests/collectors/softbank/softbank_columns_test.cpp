@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "collectors/softbank/fake_softbank.h"
-#include "run/csv_file.h"
+#include "run/csv_lines.h"
 
 namespace corvane::testing {
 namespace {

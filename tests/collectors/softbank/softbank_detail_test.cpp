@@ -122,7 +122,7 @@ TEST(SoftBankDetailTest, MissingPageLeavesTheDetailFieldsEmpty) {
   EXPECT_EQ(run.csv, Csv({ShopFields()
                               .Set(kShopId, "D1")
                               .Set(kTel, "06-0000-0001")
-                              .Set(kDetailPage, service.BaseUrl() + "/shop/search/detail/D1/")}));
+                              .Set(kDetailPageOrUpdate, service.BaseUrl() + "/shop/search/detail/D1/")}));
   EXPECT_EQ(run.statuses, std::vector<std::string>{TokyoStatus(1, 1)});
   EXPECT_EQ(run.outcome.pagesFailed, 1);
 }

@@ -19,7 +19,7 @@
 namespace corvane::testing {
 namespace {
 
-using softbank::kDetailPage;
+using softbank::kDetailPageOrUpdate;
 using softbank::kName;
 using softbank::kShopId;
 using softbank::kTel;
@@ -230,7 +230,7 @@ TEST(SoftBankSearch, StopWhileShopsAreHandedOverEndsWithoutTheShopBeingRead) {
                      .Set(kShopId, "A")
                      .Set(kName, "A")
                      .Set(kTel, "01")
-                     .Set(kDetailPage, detail + "A/")}));
+                     .Set(kDetailPageOrUpdate, detail + "A/")}));
   EXPECT_EQ(run.statuses, (std::vector<std::string>{TokyoStatus(1, 3)}));
   EXPECT_EQ(service.Targets(), (std::vector<std::string>{TokyoSearchTarget(),
                                                          "/shop/search/detail/A/",

@@ -158,10 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShopCase{"PositionNotAnObject", OneShop(R"("geo":"35.6812")"), {TelRow()}},
         ShopCase{"LastValueCutAtTheBlank",
                  OneShop(R"("last_update":"2019-04-01 10:00:00")"),
-                 {TelRow().Set(kDetailPage, "2019-04-01")}},
+                 {TelRow().Set(kDetailPageOrUpdate, "2019-04-01")}},
         ShopCase{"LastValueOfNineBytes",
                  OneShop(R"("last_update":"2019-4-01")"),
-                 {TelRow().Set(kDetailPage, "2019-4-01")}},
+                 {TelRow().Set(kDetailPageOrUpdate, "2019-4-01")}},
         ShopCase{"LastValueOfEightBytes", OneShop(R"("last_update":"2019-4-1 10:00")"), {TelRow()}},
         ShopCase{"LastValueEndsTheShop",
                  OneShop(R"("last_update":null,"fax":"03-0000-0002")"),
@@ -184,7 +184,7 @@ TEST(SoftBankShopTest, ShopWithoutIdAsksForNoDetailPage) {
   FakeSoftBank service(OneShop(R"("last_update":"2019-04-01 10:00:00")"));
   const CollectedRun run = RunSoftBank(service);
 
-  EXPECT_EQ(run.csv, Csv({TelRow().Set(kDetailPage, "2019-04-01")}));
+  EXPECT_EQ(run.csv, Csv({TelRow().Set(kDetailPageOrUpdate, "2019-04-01")}));
   EXPECT_EQ(service.Targets(), std::vector<std::string>{TokyoSearchTarget()});
 }
 
@@ -198,7 +198,7 @@ TEST(SoftBankShopTest, ShopIdGivesTheDetailPageAddress) {
   EXPECT_EQ(run.csv, Csv({TelRow()
                               .Set(kShopId, "12345")
                               .Set(kName, "Shop 12345")
-                              .Set(kDetailPage, detail)}));
+                              .Set(kDetailPageOrUpdate, detail)}));
   EXPECT_EQ(service.Targets(),
             (std::vector<std::string>{TokyoSearchTarget(), "/shop/search/detail/12345/"}));
 }
@@ -216,7 +216,7 @@ TEST(SoftBankShopTest, HostileShopIdIsPercentEncodedInThePath) {
   EXPECT_EQ(run.csv, Csv({TelRow()
                               .Set(kShopId, id)
                               .Set(kName, "Found")
-                              .Set(kDetailPage,
+                              .Set(kDetailPageOrUpdate,
                                    service.BaseUrl() + "/shop/search/detail/" + encoded + "/")}));
 }
 

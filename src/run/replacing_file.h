@@ -1,6 +1,5 @@
-// The output CSV file: code page 932, CR LF after every line, one header line of the
-// carrier's column names, then one line per shop with every field quoted and followed
-// by a comma.
+// A file that a run writes beside its target and puts in the target's place in one
+// step once the run is done, and what would keep it from doing so.
 #pragma once
 
 #include <cstdint>
@@ -8,22 +7,10 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "run/collector.h"
-
 namespace corvane {
-
-// The header line of a carrier's columns, code page 932, without its line end: every
-// name in double quotes, separated by commas.
-std::string HeaderLine(std::span<const Column> columns);
-
-// One data line with its CR LF: for every field a double quote, the field with its
-// double quotes doubled and zero bytes dropped, a double quote and a comma. A line feed
-// inside a field is stored as CR LF, like the one that ends the line.
-std::string FormatRow(const Row& row);
 
 // How opening a run's file went.
 enum class OpenResult {
@@ -45,7 +32,7 @@ struct CommitResult {
   std::string reason;  // for KeptBeside and NotWritten: why, in plain English
 };
 
-// The CSV file of a run, and the file of every other format. Its bytes go to a file
+// The file of a run, in any format. Its bytes go to a file
 // beside it, "<name>.part", which Commit moves into place in one step: a reader never
 // sees half a file, and a run that ends early, or a process that is killed, never
 // damages the file it would replace. A target that exists but is no regular file (a
@@ -55,12 +42,12 @@ struct CommitResult {
 // file; a part file that no run holds (one left by a killed run) is taken over. A
 // target that is a symbolic link is written through it: the file it finally names is
 // replaced, its part file beside it, and the link stays a link.
-class CsvFile {
+class ReplacingFile {
  public:
-  CsvFile() = default;
-  ~CsvFile();  // discards what was not committed
-  CsvFile(const CsvFile&) = delete;
-  CsvFile& operator=(const CsvFile&) = delete;
+  ReplacingFile() = default;
+  ~ReplacingFile();  // discards what was not committed
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // Opens the part file of `path` and locks it. Without `keepBytes` it starts empty;
   // with them an existing part file keeps that many bytes and the writing goes on after

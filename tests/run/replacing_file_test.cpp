@@ -1,4 +1,4 @@
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 
 #ifdef _WIN32
 #include <winsock2.h>  // before windows.h, as the test servers' headers need it
@@ -20,7 +20,6 @@ namespace corvane {
 namespace {
 
 using testing::ReadBytes;
-using testing::Sj;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -45,34 +44,9 @@ std::string PartBytes(const std::filesystem::path& part) {
 #endif
 }
 
-TEST(CsvHeader, ColumnNamesAreQuotedAndSeparatedByCommasInCodePage932) {
-  const Column columns[] = {{"ショップID"}, {"駐車場", kDash}, {"iPad 取り扱い "}};
-  EXPECT_EQ(HeaderLine(columns), Sj(R"("ショップID","駐車場","iPad 取り扱い ")"));
-  EXPECT_EQ(HeaderLine(std::span<const Column>(columns, 1)), Sj(R"("ショップID")"));
-}
-
-TEST(CsvRow, EveryFieldIsQuotedAndFollowedByACommaAndTheLineEndsWithCrLf) {
-  const struct {
-    std::vector<std::string> fields;
-    std::string expected;
-  } cases[] = {
-      {{"xy", "12"}, "\"xy\",\"12\",\r\n"},
-      {{"", ""}, "\"\",\"\",\r\n"},
-      {{"a,b"}, "\"a,b\",\r\n"},
-      {{"say \"hi\""}, "\"say \"\"hi\"\"\",\r\n"},
-      {{"one\ntwo"}, "\"one\r\ntwo\",\r\n"},
-      {{std::string("a\0b", 3)}, "\"ab\",\r\n"},
-      {{"100%s"}, "\"100%s\",\r\n"},
-      {{Sj("東京都")}, "\"" + Sj("東京都") + "\",\r\n"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FormatRow(c.fields), c.expected);
-  }
-}
-
 #ifndef _WIN32
-TEST(CsvFile, AWriteThatCannotReachTheDeviceIsReported) {
-  CsvFile file;
+TEST(ReplacingFile, AWriteThatCannotReachTheDeviceIsReported) {
+  ReplacingFile file;
   ASSERT_EQ(file.Open("/dev/full"), OpenResult::Opened);
   const std::string line(1 << 16, 'x');
   file.WriteLine(line);
@@ -83,19 +57,19 @@ TEST(CsvFile, AWriteThatCannotReachTheDeviceIsReported) {
 }
 #endif
 
-TEST(CsvFile, AFileInAMissingFolderCannotBeOpened) {
+TEST(ReplacingFile, AFileInAMissingFolderCannotBeOpened) {
   TempDir folder;
-  CsvFile file;
+  ReplacingFile file;
   EXPECT_EQ(file.Open(folder / "missing" / "out.csv"), OpenResult::Failed);
   EXPECT_FALSE(file.WriteLine("x"));
 }
 
 // The file's own name and that of a link to it lead to the same part file.
-TEST(CsvFile, OneRunWritesAFileAtATime) {
+TEST(ReplacingFile, OneRunWritesAFileAtATime) {
   TempDir folder;
   const auto target = folder / "out.csv";
-  const auto part = CsvFile::PartFile(target);
-  CsvFile first;
+  const auto part = ReplacingFile::PartFile(target);
+  ReplacingFile first;
   ASSERT_EQ(first.Open(target), OpenResult::Opened);
   ASSERT_TRUE(first.WriteRaw("first run"));
   ASSERT_TRUE(first.Checkpoint());
@@ -108,7 +82,7 @@ TEST(CsvFile, OneRunWritesAFileAtATime) {
   for (const auto& name : names) {
     SCOPED_TRACE(name);
     for (const auto keep : {std::optional<std::uintmax_t>(), std::optional<std::uintmax_t>(3)}) {
-      CsvFile second;
+      ReplacingFile second;
       EXPECT_EQ(second.Open(name, keep), OpenResult::InUse);
       EXPECT_FALSE(second.WriteRaw("second run"));
       second.Discard();  // must not remove the part file of the first
@@ -122,14 +96,14 @@ TEST(CsvFile, OneRunWritesAFileAtATime) {
 #ifndef _WIN32
 // flock belongs to the open file description: another process is refused too, and a
 // process that ends without closing leaves the file to the next run.
-TEST(CsvFile, ARunInAnotherProcessIsRefusedWhileOneWritesTheFile) {
+TEST(ReplacingFile, ARunInAnotherProcessIsRefusedWhileOneWritesTheFile) {
   TempDir folder;
   const auto target = folder / "out.csv";
-  const auto part = CsvFile::PartFile(target);
+  const auto part = ReplacingFile::PartFile(target);
   const auto openInAChild = [&](bool leaveOpen) {
     const pid_t child = ::fork();
     if (child == 0) {
-      CsvFile file;
+      ReplacingFile file;
       const OpenResult opened = file.Open(target);
       if (opened == OpenResult::Opened && leaveOpen) {
         file.WriteRaw("killed run");
@@ -143,7 +117,7 @@ TEST(CsvFile, ARunInAnotherProcessIsRefusedWhileOneWritesTheFile) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
 
-  CsvFile first;
+  ReplacingFile first;
   ASSERT_EQ(first.Open(target), OpenResult::Opened);
   ASSERT_TRUE(first.WriteRaw("first run"));
   ASSERT_TRUE(first.Checkpoint());
@@ -153,7 +127,7 @@ TEST(CsvFile, ARunInAnotherProcessIsRefusedWhileOneWritesTheFile) {
 
   ASSERT_EQ(openInAChild(true), 0);
   EXPECT_EQ(ReadBytes(part), "killed run");
-  CsvFile next;
+  ReplacingFile next;
   ASSERT_EQ(next.Open(target), OpenResult::Opened);
   EXPECT_EQ(ReadBytes(part), "");
   next.WriteRaw("next run");
@@ -163,7 +137,7 @@ TEST(CsvFile, ARunInAnotherProcessIsRefusedWhileOneWritesTheFile) {
 
 // A name planted where the part file goes is never written through: a fresh run makes
 // a file of its own there, a resumed one refuses.
-TEST(CsvFile, ALinkPlantedAsThePartFileNeverHasItsFileWritten) {
+TEST(ReplacingFile, ALinkPlantedAsThePartFileNeverHasItsFileWritten) {
   enum class Plant { SymbolicLink, HardLink, Folder };
   const struct {
     const char* what;
@@ -182,14 +156,14 @@ TEST(CsvFile, ALinkPlantedAsThePartFileNeverHasItsFileWritten) {
     TempDir folder;
     const auto victim = folder / "victim";
     const auto target = folder / "out.csv";
-    const auto part = CsvFile::PartFile(target);
+    const auto part = ReplacingFile::PartFile(target);
     WriteBytes(victim, "precious bytes");
     switch (c.plant) {
       case Plant::SymbolicLink: std::filesystem::create_symlink(victim, part); break;
       case Plant::HardLink: std::filesystem::create_hard_link(victim, part); break;
       case Plant::Folder: std::filesystem::create_directory(part); break;
     }
-    CsvFile file;
+    ReplacingFile file;
     const auto keep = c.resumed ? std::optional<std::uintmax_t>(0) : std::nullopt;
     ASSERT_EQ(file.Open(target, keep), c.expected);
     if (c.expected == OpenResult::Opened) {
@@ -206,7 +180,7 @@ TEST(CsvFile, ALinkPlantedAsThePartFileNeverHasItsFileWritten) {
 
 // The file a link finally names is replaced, its part file beside it, and the links
 // stay links.
-TEST(CsvFile, ALinkedTargetIsWrittenThroughItsLinks) {
+TEST(ReplacingFile, ALinkedTargetIsWrittenThroughItsLinks) {
   const struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> links;  // name, what it names
@@ -231,13 +205,13 @@ TEST(CsvFile, ALinkedTargetIsWrittenThroughItsLinks) {
     }
     const auto target = folder / "out.csv";
     EXPECT_EQ(LinkedFile(target), real);
-    CsvFile file;
+    ReplacingFile file;
     ASSERT_EQ(file.Open(target), OpenResult::Opened);
     file.WriteRaw("new");
     ASSERT_TRUE(file.Checkpoint());
-    EXPECT_EQ(ReadBytes(CsvFile::PartFile(real)), "new");
+    EXPECT_EQ(ReadBytes(ReplacingFile::PartFile(real)), "new");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(
-        CsvFile::PartFile(target))));
+        ReplacingFile::PartFile(target))));
     EXPECT_EQ(file.Commit().kind, CommitResult::Committed);
     EXPECT_EQ(ReadBytes(real), "new");
     for (const auto& link : c.links) {
@@ -252,12 +226,12 @@ TEST(LinkedFile, ALoopOfLinksNamesNoFile) {
   std::filesystem::create_symlink("a", folder / "b");
   EXPECT_EQ(LinkedFile(folder / "a"), std::nullopt);
   EXPECT_EQ(LinkedFile(folder / "plain"), folder / "plain");
-  CsvFile file;
+  ReplacingFile file;
   EXPECT_EQ(file.Open(folder / "a"), OpenResult::Failed);
 }
 #endif
 
-TEST(CsvFile, KeptNamesTellTheTimeAndKeepTheExtension) {
+TEST(ReplacingFile, KeptNamesTellTheTimeAndKeepTheExtension) {
   std::tm time{};
   time.tm_year = 2026 - 1900;
   time.tm_mon = 11;
@@ -276,7 +250,7 @@ TEST(CsvFile, KeptNamesTellTheTimeAndKeepTheExtension) {
       {"plain", 3, "plain.new-20261213-120501-3"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CsvFile::KeptName(std::filesystem::path("folder") / c.target, time, c.number),
+    EXPECT_EQ(ReplacingFile::KeptName(std::filesystem::path("folder") / c.target, time, c.number),
               std::filesystem::path("folder") / c.kept);
   }
 }
@@ -293,7 +267,7 @@ int KeptFilesOfDocomo(const std::filesystem::path& folder) {
 
 // A file that cannot be replaced keeps its bytes, and the run's are kept beside it; a
 // folder that is gone leaves nowhere to keep them.
-TEST(CsvFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideIt) {
+TEST(ReplacingFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideIt) {
   enum class Obstacle { ReadOnly, FolderInItsPlace, FolderGone, KeptNameTaken };
   const struct {
     const char* what;
@@ -318,7 +292,7 @@ TEST(CsvFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideIt) {
     std::filesystem::create_directory(folder);
     const auto target = folder / "docomo.csv";
     if (c.obstacle != Obstacle::FolderInItsPlace) WriteBytes(target, "old");
-    CsvFile file;
+    ReplacingFile file;
     ASSERT_EQ(file.Open(target), OpenResult::Opened);
     ASSERT_TRUE(file.WriteRaw("new lines"));
 
@@ -330,7 +304,7 @@ TEST(CsvFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideIt) {
         for (int second = -2; second <= 10; ++second) {
           const std::time_t time =
               std::chrono::system_clock::to_time_t(now + std::chrono::seconds(second));
-          const auto name = CsvFile::KeptName(target, *std::localtime(&time), 1);
+          const auto name = ReplacingFile::KeptName(target, *std::localtime(&time), 1);
           WriteBytes(name, "someone's");
           taken.push_back(name);
         }
@@ -359,7 +333,7 @@ TEST(CsvFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideIt) {
       EXPECT_EQ(ReadBytes(target), "old");
     }
     EXPECT_EQ(ReadBytes(committed.keptAs), "new lines");
-    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(target)));
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(target)));
     EXPECT_EQ(KeptFilesOfDocomo(folder), static_cast<int>(taken.size()) + 1);
     for (const auto& name : taken) EXPECT_EQ(ReadBytes(name), "someone's");
     if (c.obstacle == Obstacle::KeptNameTaken) {
@@ -374,7 +348,7 @@ TEST(CsvFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideIt) {
 
 // A resumed run keeps the bytes the part file held up to the length it was told, and
 // goes on after them; one whose part file is missing or shorter does not start.
-TEST(CsvFile, AResumedRunGoesOnAfterTheBytesItKeeps) {
+TEST(ReplacingFile, AResumedRunGoesOnAfterTheBytesItKeeps) {
   const struct {
     const char* what;
     std::optional<std::string> part;  // nothing: no part file
@@ -392,10 +366,10 @@ TEST(CsvFile, AResumedRunGoesOnAfterTheBytesItKeeps) {
     SCOPED_TRACE(c.what);
     TempDir folder;
     const auto target = folder / "out.csv";
-    const auto part = CsvFile::PartFile(target);
+    const auto part = ReplacingFile::PartFile(target);
     WriteBytes(target, "old");
     if (c.part) WriteBytes(part, *c.part);
-    CsvFile file;
+    ReplacingFile file;
     ASSERT_EQ(file.Open(target, c.keep), c.expected);
     if (c.expected != OpenResult::Opened) {
       EXPECT_EQ(std::filesystem::exists(part), c.part.has_value());
@@ -414,11 +388,11 @@ TEST(CsvFile, AResumedRunGoesOnAfterTheBytesItKeeps) {
 }
 
 // Keep leaves the part file, unlocked, for the run that resumes it; Discard removes it.
-TEST(CsvFile, KeptPartFilesAreResumedAndDiscardedOnesAreGone) {
+TEST(ReplacingFile, KeptPartFilesAreResumedAndDiscardedOnesAreGone) {
   TempDir folder;
   const auto target = folder / "out.csv";
-  const auto part = CsvFile::PartFile(target);
-  CsvFile first;
+  const auto part = ReplacingFile::PartFile(target);
+  ReplacingFile first;
   ASSERT_EQ(first.Open(target), OpenResult::Opened);
   first.WriteLine("one");
   const auto checkpoint = first.Checkpoint();
@@ -428,7 +402,7 @@ TEST(CsvFile, KeptPartFilesAreResumedAndDiscardedOnesAreGone) {
   EXPECT_EQ(ReadBytes(part), "one\r\nhalf\r\n");
   EXPECT_FALSE(std::filesystem::exists(target));
 
-  CsvFile resumed;
+  ReplacingFile resumed;
   ASSERT_EQ(resumed.Open(target, checkpoint), OpenResult::Opened);
   resumed.WriteLine("two");
   EXPECT_EQ(resumed.Checkpoint(), 10u);
@@ -464,12 +438,12 @@ TEST(CheckTarget, TellsWhatWouldKeepARunFromReplacingTheFile) {
     SCOPED_TRACE(c.what);
     TempDir folder;
     const auto target = c.name.starts_with('/') ? std::filesystem::path(c.name) : folder / c.name;
-    const auto part = CsvFile::PartFile(folder / "out.csv");
+    const auto part = ReplacingFile::PartFile(folder / "out.csv");
     const auto readOnly = [&] {
       WriteBytes(folder / "out.csv", "old");
       std::filesystem::permissions(folder / "out.csv", std::filesystem::perms::owner_read);
     };
-    CsvFile holder;
+    ReplacingFile holder;
     switch (c.setup) {
       case Setup::Nothing: break;
       case Setup::File: WriteBytes(target, "old"); break;
@@ -495,7 +469,7 @@ TEST(CheckTarget, TellsWhatWouldKeepARunFromReplacingTheFile) {
     if (partBefore) {
       EXPECT_EQ(PartBytes(part), partBytes);
     }
-    EXPECT_FALSE(std::filesystem::exists(CsvFile::PartFile(target)) && !partBefore);
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(target)) && !partBefore);
     // Windows removes no read-only file.
     std::error_code ignored;
     std::filesystem::permissions(folder / "out.csv", std::filesystem::perms::owner_write,
@@ -514,7 +488,7 @@ TEST(CheckTarget, AFileAnotherProgramHoldsIsInUseAndKeptBesideWhenItCannotBeRepl
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CheckTarget(target), TargetProblem::InUse);
-  CsvFile file;
+  ReplacingFile file;
   ASSERT_EQ(file.Open(target), OpenResult::Opened);
   file.WriteRaw("new");
   const CommitResult committed = file.Commit();

@@ -1,4 +1,4 @@
-#include "run/csv_file.h"
+#include "run/replacing_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -327,44 +327,15 @@ std::string WhyNotReplaced(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::string HeaderLine(std::span<const Column> columns) {
-  std::string line;
-  for (const Column& column : columns) {
-    if (!line.empty()) line += ',';
-    line += '"';
-    line += codepage::Sjis(column.name);
-    line += '"';
-  }
-  return line;
-}
+ReplacingFile::~ReplacingFile() { Discard(); }
 
-std::string FormatRow(const Row& row) {
-  std::string line;
-  for (const std::string& field : row) {
-    line += '"';
-    for (char c : field) {
-      switch (c) {
-        case '"': line += "\"\""; break;
-        case '\0': break;
-        case '\n': line += "\r\n"; break;
-        default: line += c;
-      }
-    }
-    line += "\",";
-  }
-  line += "\r\n";
-  return line;
-}
-
-CsvFile::~CsvFile() { Discard(); }
-
-std::filesystem::path CsvFile::PartFile(const std::filesystem::path& path) {
+std::filesystem::path ReplacingFile::PartFile(const std::filesystem::path& path) {
   std::filesystem::path part = path;
   part += ".part";
   return part;
 }
 
-std::filesystem::path CsvFile::KeptName(const std::filesystem::path& path, const std::tm& time,
+std::filesystem::path ReplacingFile::KeptName(const std::filesystem::path& path, const std::tm& time,
                                         int number) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &time);
@@ -379,7 +350,7 @@ std::filesystem::path CsvFile::KeptName(const std::filesystem::path& path, const
   return kept;
 }
 
-OpenResult CsvFile::Open(const std::filesystem::path& path,
+OpenResult ReplacingFile::Open(const std::filesystem::path& path,
                          std::optional<std::uintmax_t> keepBytes) {
   Discard();
   failed_ = false;
@@ -403,25 +374,25 @@ OpenResult CsvFile::Open(const std::filesystem::path& path,
   return OpenResult::Opened;
 }
 
-bool CsvFile::WriteLine(std::string_view line) {
+bool ReplacingFile::WriteLine(std::string_view line) {
   return WriteRaw(line) && WriteRaw("\r\n");
 }
 
-bool CsvFile::WriteRaw(std::string_view bytes) {
+bool ReplacingFile::WriteRaw(std::string_view bytes) {
   if (file_ == nullptr || failed_) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) NoteFailure();
   length_ += bytes.size();
   return !failed_;
 }
 
-std::string CsvFile::Read(std::uintmax_t offset, std::size_t size) {
+std::string ReplacingFile::Read(std::uintmax_t offset, std::size_t size) {
   if (file_ == nullptr || failed_ || offset >= length_) return {};
   std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(size, length_ - offset)), '\0');
   bytes.resize(ReadAt(file_, offset, bytes.data(), bytes.size()));
   return bytes;
 }
 
-bool CsvFile::ReplaceWith(const std::filesystem::path& built, bool usable) {
+bool ReplacingFile::ReplaceWith(const std::filesystem::path& built, bool usable) {
   std::ifstream bytes(built, std::ios::binary);
   if (!usable || !bytes || file_ == nullptr || failed_ || !Flush() ||
       (length_ > 0 && !Empty(file_))) {
@@ -439,12 +410,12 @@ bool CsvFile::ReplaceWith(const std::filesystem::path& built, bool usable) {
   return !failed_;
 }
 
-std::optional<std::uintmax_t> CsvFile::Checkpoint() {
+std::optional<std::uintmax_t> ReplacingFile::Checkpoint() {
   if (file_ == nullptr || !Flush()) return std::nullopt;
   return length_;
 }
 
-CommitResult CsvFile::Commit() {
+CommitResult ReplacingFile::Commit() {
   CommitResult result;
   if (file_ == nullptr) {
     result.reason = kNotWritten;
@@ -486,13 +457,13 @@ CommitResult CsvFile::Commit() {
   return result;
 }
 
-void CsvFile::Keep() {
+void ReplacingFile::Keep() {
   Flush();
   Close();
   path_.clear();
 }
 
-void CsvFile::Discard() {
+void ReplacingFile::Discard() {
   if (file_ != nullptr && !path_.empty()) RemoveOpenFile(file_, PartFile(path_));
   Close();
   path_.clear();
@@ -500,7 +471,7 @@ void CsvFile::Discard() {
 
 // Moves the part file to the first free name beside the file that tells what it is;
 // empty when none can be had.
-std::filesystem::path CsvFile::KeepBeside() {
+std::filesystem::path ReplacingFile::KeepBeside() {
   const std::tm now = LocalTimeNow();
   for (int number = 1; number <= kKeptNames; ++number) {
     const std::filesystem::path kept = KeptName(path_, now, number);
@@ -512,7 +483,7 @@ std::filesystem::path CsvFile::KeepBeside() {
 }
 
 // Puts what was written on the disk: a device or a pipe takes it as it comes.
-bool CsvFile::Flush() {
+bool ReplacingFile::Flush() {
   if (failed_) return false;
   if (std::fflush(file_) != 0 || (!path_.empty() && !SyncToDisk(file_))) NoteFailure();
   return !failed_;
@@ -520,7 +491,7 @@ bool CsvFile::Flush() {
 
 // Without a sync: what is committed or kept was synced before; what is discarded needs
 // none.
-bool CsvFile::Close() {
+bool ReplacingFile::Close() {
   if (file_ == nullptr) return !failed_;
   if (std::fflush(file_) != 0) NoteFailure();
   if (std::fclose(file_) != 0) NoteFailure();
@@ -529,7 +500,7 @@ bool CsvFile::Close() {
 }
 
 // Only the first failure tells why the file was not written.
-void CsvFile::NoteFailure() {
+void ReplacingFile::NoteFailure() {
   if (failed_) return;
   failed_ = true;
   writeError_ = errno;
@@ -545,7 +516,7 @@ TargetProblem CheckTarget(const std::filesystem::path& path) {
   if (std::filesystem::is_directory(status)) return TargetProblem::NotAFile;
   const bool exists = std::filesystem::exists(status);
   if (exists && !std::filesystem::is_regular_file(status)) return TargetProblem::None;
-  if (PartFileHeld(CsvFile::PartFile(*target))) return TargetProblem::BeingWritten;
+  if (PartFileHeld(ReplacingFile::PartFile(*target))) return TargetProblem::BeingWritten;
   if (exists && IsReadOnly(*target)) return TargetProblem::ReadOnly;
   if (exists && OpenElsewhere(*target)) return TargetProblem::InUse;
   return TargetProblem::None;
