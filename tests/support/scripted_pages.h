@@ -37,4 +37,16 @@ class ScriptedPages : public PageSource {
   std::size_t fetchesBeforeStop = std::numeric_limits<std::size_t>::max();
 };
 
+// What each read of `shops` came to, each into a copy of `fresh`, up to the first read
+// that gave no shop.
+inline std::vector<ShopRead> ReadsOf(ShopListing& shops, const Row& fresh) {
+  std::vector<ShopRead> reads;
+  for (ShopRead read = ShopRead::Read; read == ShopRead::Read;) {
+    Row row = fresh;
+    read = shops.ReadNextShop(row);
+    reads.push_back(read);
+  }
+  return reads;
+}
+
 }  // namespace corvane::testing

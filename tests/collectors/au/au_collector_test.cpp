@@ -74,13 +74,7 @@ TEST(AuCollector, ARecordThatComesBackStoppedIsNoShopRead) {
     pages.answers[locator + "?shopId=1&locale=ja"] = R"({"locale":"ja","storeNameDisp":"A","end":0})";
     pages.fetchesBeforeStop = c.fetchesBeforeStop;
     const auto shops = au::kCollector.listShops(base, 13, pages);
-    std::vector<ShopRead> reads;
-    for (ShopRead read = ShopRead::Read; read == ShopRead::Read;) {
-      Row row = AuRow();
-      read = shops->ReadNextShop(row);
-      reads.push_back(read);
-    }
-    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(ReadsOf(*shops, AuRow()), c.reads);
   }
 }
 

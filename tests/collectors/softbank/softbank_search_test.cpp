@@ -192,13 +192,7 @@ TEST(SoftBankSearch, ADetailPageThatComesBackStoppedIsNoShopRead) {
                      R"({"shop_cd":"S","tel":"03","shop_id":"B","dist":0.5})"});
     pages.fetchesBeforeStop = c.fetchesBeforeStop;
     const auto shops = softbank::kCollector.listShops(base, 13, pages);
-    std::vector<ShopRead> reads;
-    for (ShopRead read = ShopRead::Read; read == ShopRead::Read;) {
-      Row row = FreshRow();
-      read = shops->ReadNextShop(row);
-      reads.push_back(read);
-    }
-    EXPECT_EQ(reads, c.reads);
+    EXPECT_EQ(ReadsOf(*shops, FreshRow()), c.reads);
   }
 }
 
