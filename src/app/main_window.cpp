@@ -265,16 +265,45 @@ void MainWindow::CreateControls() {
                                     wxSize(1, client->FromDIP(kBarHeight)), wxST_NO_AUTORESIZE,
                                     control_name::kTimeLeft);
   statusLabel_->SetLabelText(U("\u3000\u3000"));
-  timeLeftLabel_->SetFont(TimeLeftFont(statusLabel_, client->FromDIP(kBarHeight)));
-  timeLeftLabel_->SetMinSize(TimeLeftTextSize(timeLeftLabel_));
+  FitTimeLeftLabel(client);
 
   LayOutControls(client);
+  client->Bind(wxEVT_SIZE, [this, client](wxSizeEvent&) {
+    client->Layout();
+    PlaceCarrierBox();
+  });
+  // A window moved to a monitor of another resolution is laid out anew there, once wx
+  // has scaled its fonts.
+  Bind(wxEVT_DPI_CHANGED, [this, client](wxDPIChangedEvent& event) {
+    event.Skip();
+    CallAfter([this, client] {
+      const wxString status = statusLabel_->GetLabelText();
+      const wxString timeLeft = timeLeftLabel_->GetLabelText();
+      if (status.empty()) statusLabel_->SetLabelText(U("\u3000\u3000"));
+      FitTimeLeftLabel(client);
+      statusLabel_->SetLabelText(status);
+      timeLeftLabel_->SetLabelText(timeLeft);
+      // Every control asks for its size in its new font, not for the one it was given.
+      for (wxWindow* control : client->GetChildren()) {
+        if (control != timeLeftLabel_) control->SetMinSize(wxDefaultSize);
+        control->InvalidateBestSize();
+      }
+      LayOutControls(client);
+    });
+  });
+}
+
+// The time left's font and size, from the status label's font and what it shows.
+void MainWindow::FitTimeLeftLabel(wxWindow* client) {
+  timeLeftLabel_->SetFont(TimeLeftFont(statusLabel_, client->FromDIP(kBarHeight)));
+  timeLeftLabel_->SetMinSize(TimeLeftTextSize(timeLeftLabel_));
 }
 
 // The designed layout, in pixels at 96 dpi, grows where a control's text needs more room:
 // with a larger font, at a higher resolution, or with a carrier more. The window is as
 // designed wherever everything fits.
 void MainWindow::LayOutControls(wxWindow* client) {
+  client->SetSizer(nullptr);  // the layout of an earlier resolution, if any
   const auto dip = [client](auto designed) {
     if constexpr (std::is_same_v<decltype(designed), DesignedSize>) {
       return client->FromDIP(wxSize(designed.x, designed.y));
@@ -383,15 +412,12 @@ void MainWindow::LayOutControls(wxWindow* client) {
 
   wxSize size = all->CalcMin();
   size.IncTo(dip(kClientSize));
+  SetSizeHints(wxDefaultSize, wxDefaultSize);
   SetClientSize(size);
   SetSizeHints(GetSize(), GetSize());
   client->SetSize(GetClientSize());
   client->Layout();
   PlaceCarrierBox();
-  client->Bind(wxEVT_SIZE, [this, client](wxSizeEvent&) {
-    client->Layout();
-    PlaceCarrierBox();
-  });
 }
 
 // The carrier box frames the area of its radio buttons.

@@ -1,14 +1,12 @@
 // What the window puts on the screen, read back from the X server and from GTK: the
-// progress bar at every step of a run, the status line during a run, how many
-// prefectures the list shows at once, and the time left beside the bar.
+// progress bar at every step of a run, how many prefectures the list shows at once, and
+// the time left beside the bar (the status line: layout_test.cpp).
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include <gtk/gtk.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
 
 #include "app/time_left_text.h"
 #include "app_test_support.h"
@@ -110,76 +108,6 @@ TEST_F(Drawing, ProgressBarShowsEveryStepOnTheScreen) {
   EXPECT_EQ(dialogs->messages[0].text, U("該当する情報は見つかりませんでした。"));
   EXPECT_TRUE(fullAtTheEnd);
   EXPECT_TRUE(WaitUntilDrawn(0, kCount)) << "the bar is emptied once the run is over";
-}
-
-// How many pixels wide the text drawn in a label is on the screen: from its first to its
-// last column with a dark pixel in it.
-int InkedWidth(const wxImage& image) {
-  int first = -1, last = -1;
-  for (int x = 0; x < image.GetWidth(); ++x) {
-    for (int y = 0; y < image.GetHeight(); ++y) {
-      if (std::max({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 110) {
-        if (first < 0) first = x;
-        last = x;
-        break;
-      }
-    }
-  }
-  return first < 0 ? 0 : last - first + 1;
-}
-
-// How many pixels wide `text` is when drawn in the control's font: the same measure of
-// the same text, drawn whole off the screen.
-int InkedWidthOfWholeText(const wxWindow* control, const wxString& text) {
-  const wxSize extent = control->GetTextExtent(text);
-  wxBitmap bitmap(extent.x + 8, extent.y + 8, 24);
-  {
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetFont(control->GetFont());
-    dc.SetTextForeground(*wxBLACK);
-    dc.DrawText(text, 4, 4);
-  }
-  return InkedWidth(bitmap.ConvertToImage());
-}
-
-// The status line as the screen shows it during a run: the wait for the first page and a
-// prefecture's progress, each drawn as wide as its whole text, not cut or ellipsized.
-TEST_F(Drawing, StatusLineIsDrawnWholeDuringARun) {
-  FakeAuService service({"1", "2"});
-  service.holdLists = true;
-  service.heldShop = "2";
-  WriteIni(settings.Path(), "", service.BaseUrl());
-  OpenWindow();
-  StartRun("au", {47}, files / "shops.csv");
-  auto expectDrawnWhole = [this](const char* expected) {
-    SCOPED_TRACE(expected);
-    ASSERT_TRUE(PumpUntil([&] { return StatusLabel()->GetLabelText() == U(expected); }))
-        << StatusLabel()->GetLabelText().utf8_string();
-    const int whole = InkedWidthOfWholeText(StatusLabel(), U(expected));
-    int drawn = 0;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-          drawn = InkedWidth(CaptureFromScreen(StatusLabel()));
-          // The label and an off-screen drawing hint their glyphs a little apart; a
-          // character cut off is wider than that.
-          return std::abs(drawn - whole) <= 2 + whole * 3 / 100;
-        },
-        5))
-        << "the screen shows " << drawn << " px of text, the whole text " << whole << " px";
-  };
-  ASSERT_TRUE(PumpUntil([&] { return service.listGate.HasWaited(); }));
-  expectDrawnWhole("ページ情報を取得中です。しばらくお待ちください。");
-
-  service.listGate.Open();
-  ASSERT_TRUE(PumpUntil([&] { return service.shopGate.HasWaited(); }));
-  expectDrawnWhole("auショップ - 沖縄県 取得中 1件/2件");
-
-  dialogs->AnswerNext(wxID_YES);
-  Click(CancelButton());
-  service.shopGate.Open();
-  ASSERT_TRUE(WaitUntilIdle());
 }
 
 // The list is a GtkTreeView inside the GtkScrolledWindow that wx shows.

@@ -1,16 +1,23 @@
 // The window's layout whatever the size of its text: every control shows its whole text
 // inside the window, none covers another or the carrier box's title, the list shows whole
-// rows, the status line shows a whole status during a run, and the window is on the
+// rows, the status line shows a whole status during a run (on GTK read back from the
+// screen as well), a new resolution lays the window out anew, and the window is on the
 // screen, centred. CTest runs these again with GTK's text scaled (tests/app/CMakeLists.txt);
 // under Wine they run at the resolution the prefix is set to.
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <wx/display.h>
+#include <wx/event.h>
 
 #include "app_test_support.h"
+
+#ifndef __WXMSW__
+#include "screen_capture.h"
+#endif
 
 #ifdef __WXMSW__
 #include <wx/msw/wrapwin.h>
@@ -64,6 +71,19 @@ class Layout : public WindowTest {
     EXPECT_TRUE(ShowsWhole(StatusLabel(), text));
     EXPECT_TRUE(wxRect(window->GetClientSize()).Contains(StatusLabel()->GetRect()))
         << Describe(StatusLabel()->GetRect());
+#ifndef __WXMSW__
+    // As the screen shows it: as wide as the same text drawn whole. The label and an
+    // off-screen drawing hint their glyphs a little apart; a character cut off is wider.
+    const int whole = InkedWidthOfWholeText(StatusLabel(), text);
+    int drawn = 0;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          drawn = InkedWidth(CaptureFromScreen(StatusLabel()));
+          return std::abs(drawn - whole) <= 2 + whole * 3 / 100;
+        },
+        5))
+        << "the screen shows " << drawn << " px of text, the whole text " << whole << " px";
+#endif
   }
 };
 
@@ -85,6 +105,37 @@ TEST_F(Layout, EveryControlShowsItsWholeTextInsideTheWindow) {
   }
   EXPECT_EQ(ProgressBar()->GetRect().GetBottom() + 1, client.height) << "the bar is at the bottom";
   EXPECT_TRUE(ShowsWhole(CarrierBox(), CarrierBox()->GetLabelText()));
+}
+
+// Moved to a monitor of twice the resolution, the window is laid out anew once wx has
+// scaled its fonts (Windows' per-monitor resolution, GTK's scale): every text whole, and
+// inside the window, which has grown with them.
+TEST_F(Layout, ANewResolutionLaysTheWindowOutAnew) {
+  OpenWindow();
+  const wxSize before = window->GetClientSize();
+  // What wx does first when the window reaches such a monitor.
+  std::function<void(wxWindow*)> scaleFonts = [&](wxWindow* parent) {
+    for (wxWindow* child : parent->GetChildren()) {
+      child->SetFont(child->GetFont().Scaled(2));
+      scaleFonts(child);
+    }
+  };
+  scaleFonts(window.get());
+  PumpFor(0.3);  // GTK takes a font up when it next lays its widgets out
+  wxDPIChangedEvent moved(wxSize(96, 96), wxSize(192, 192));
+  moved.SetEventObject(window.get());
+  window->GetEventHandler()->ProcessEvent(moved);
+  PumpFor(0.3);
+
+  const wxRect client(window->GetClientSize());
+  EXPECT_GT(client.width, before.x * 3 / 2) << Describe(client);
+  for (const auto& [control, text] : TextControls()) {
+    SCOPED_TRACE(text.utf8_string());
+    EXPECT_TRUE(ShowsWhole(control, text));
+    EXPECT_TRUE(client.Contains(control->GetRect())) << Describe(control->GetRect());
+  }
+  EXPECT_TRUE(ShowsWhole(CarrierBox(), CarrierBox()->GetLabelText()));
+  EXPECT_EQ(ProgressBar()->GetRect().GetBottom() + 1, client.height) << "the bar is at the bottom";
 }
 
 // The carrier box holds every carrier of the registry below its title; no two controls

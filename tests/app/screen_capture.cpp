@@ -1,5 +1,9 @@
 #include "screen_capture.h"
 
+#include <algorithm>
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -35,6 +39,34 @@ wxImage CaptureFromScreen(const wxWindow* control) {
   }
   XDestroyImage(pixels);
   return image;
+}
+
+int InkedWidth(const wxImage& image) {
+  int first = -1, last = -1;
+  for (int x = 0; x < image.GetWidth(); ++x) {
+    for (int y = 0; y < image.GetHeight(); ++y) {
+      if (std::max({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 110) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+int InkedWidthOfWholeText(const wxWindow* control, const wxString& text) {
+  const wxSize extent = control->GetTextExtent(text);
+  wxBitmap bitmap(extent.x + 8, extent.y + 8, 24);
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetFont(control->GetFont());
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(text, 4, 4);
+  }
+  return InkedWidth(bitmap.ConvertToImage());
 }
 
 }  // namespace corvane::app::testing
