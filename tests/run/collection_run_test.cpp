@@ -406,7 +406,12 @@ TEST(RunEnd, LinesWrittenWinOverAnUnreachableService) {
 TEST(RunEnd, AnOutputFileThatCannotBeWrittenEndsTheRunThroughTheNormalEnd) {
   FakeService service({{"/list/13", "2\nA\nB\n"}});
   testing::TempDir folder;
-  const std::filesystem::path cases[] = {folder / "missing" / "out.csv", "/dev/full"};
+  std::vector<std::filesystem::path> cases = {folder / "missing" / "out.csv"};
+#ifndef _WIN32
+  // A device that takes no byte (Windows has none, and Wine's is Linux's, where a
+  // Windows program keeps its file beside it in /dev).
+  cases.push_back("/dev/full");
+#endif
   for (const auto& output : cases) {
     RunOptions options;
     options.outputFile = output;
