@@ -2,13 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +22,7 @@
 #include "app/dialogs.h"
 #include "carriers/carriers.h"
 #include "common/codepage.h"
+#include "common/file_content.h"
 #include "common/file_path.h"
 #include "common/url.h"
 
@@ -334,68 +330,6 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& file) {
   return bytes;
 }
 
-#ifdef _WIN32
-bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
-  std::FILE* out = OpenFile(file, "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
-}
-
-// A new file beside it takes the file's place, with the attributes and access rights of
-// the old one (ReplaceFileW).
-bool ReplaceContent(const std::filesystem::path& target, std::string_view bytes) {
-  std::error_code error;
-  if (!std::filesystem::exists(target, error)) return WriteNewFile(target, bytes);
-  std::filesystem::path replacement = target;
-  replacement += L".new";
-  if (WriteNewFile(replacement, bytes) &&
-      ReplaceFileW(target.c_str(), replacement.c_str(), nullptr,
-                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return true;
-  }
-  std::filesystem::remove(replacement, error);
-  return false;
-}
-#else
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// A new file beside it takes the file's place, with its permissions.
-bool ReplaceContent(const std::filesystem::path& target, std::string_view bytes) {
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) != 0) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes);
-    return ::close(fd) == 0 && written;
-  }
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && ::fchmod(fd, existing.st_mode & 07777) == 0;
-  if (::close(fd) == 0 && written && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
-}
-#endif
-
-// Replaces the content of the file, or of the file its symbolic link names, as one step,
-// so that a failure half way leaves the old file as it was. A new file is simply written.
-bool ReplaceFileBytes(const std::filesystem::path& file, std::string_view bytes) {
-  const auto target = LinkedFile(file);
-  return target && ReplaceContent(*target, bytes);
-}
-
 std::optional<long> ToNumber(std::string_view text) {
   if (text.starts_with('+') && !text.substr(1).starts_with('-')) text.remove_prefix(1);
   long number = 0;
@@ -492,7 +426,7 @@ bool WriteChoices(const std::filesystem::path& iniFile, const SavedChoices& choi
   }
   const std::string after = Encode(text);
   if (after == before) return true;
-  return ReplaceFileBytes(iniFile, after);
+  return ReplaceFileContent(iniFile, after);
 }
 
 HostSettings ReadHostSettings(const std::filesystem::path& iniFile) {

@@ -1,17 +1,12 @@
 #include "run/unfinished_run.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include <nlohmann/json.hpp>
 
+#include "common/file_content.h"
 #include "common/file_path.h"
 
 namespace corvane {
@@ -20,20 +15,6 @@ namespace {
 
 // A record larger than this is no record of ours.
 constexpr std::uintmax_t kLargestRecord = 64 * 1024;
-
-// Writes `bytes` to `file` and makes sure they are on the disk before the file is used.
-bool WriteDurably(const std::filesystem::path& file, const std::string& bytes) {
-  std::FILE* stream = OpenFile(file, "wb");
-  if (stream == nullptr) return false;
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
-                 std::fflush(stream) == 0;
-#ifdef _WIN32
-  written = written && _commit(_fileno(stream)) == 0;
-#else
-  written = written && fsync(fileno(stream)) == 0;
-#endif
-  return std::fclose(stream) == 0 && written;
-}
 
 std::string Joined(const std::vector<int>& codes) {
   std::string list;
@@ -62,15 +43,7 @@ bool SaveUnfinishedRun(const std::filesystem::path& file, const UnfinishedRun& r
       {"bytes", run.bytes},
       {"linesWritten", run.linesWritten},
   };
-  std::filesystem::path written = file;
-  written += ".new";
-  std::error_code error;
-  if (!WriteDurably(written, record.dump() + "\n")) {
-    std::filesystem::remove(written, error);
-    return false;
-  }
-  std::filesystem::rename(written, file, error);
-  return !error;
+  return ReplaceFileContent(file, record.dump() + "\n");
 }
 
 std::optional<UnfinishedRun> LoadUnfinishedRun(const std::filesystem::path& file) {

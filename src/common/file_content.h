@@ -1,0 +1,16 @@
+// A small file written whole: the settings file, a run's record of how far it got.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace corvane {
+
+// Puts `bytes` in the place of the content of `file`, or of the file its symbolic link
+// names, in one step: they are written to a new file beside it and onto the disk, which
+// then takes the file's place with the old file's access rights (on Windows, through
+// ReplaceFileW, its attributes). A failure half way leaves the old content as it was and
+// no new file behind. A file that did not exist is made. False when it could not be done.
+bool ReplaceFileContent(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace corvane
