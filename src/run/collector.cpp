@@ -1,7 +1,6 @@
 #include "run/collector.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <nlohmann/json.hpp>
 
@@ -15,12 +14,14 @@ bool ArrivedWhole(std::string_view body, PageKind kind) {
     case PageKind::Json:
       return nlohmann::json::accept(body);
     case PageKind::Html: {
+      // Looked for from the page's end, where it stands, in ASCII's cases alone (what
+      // std::tolower does with a byte in the C locale, without a call for every byte).
       constexpr std::string_view kEnd = "</html>";
       const auto sameLetter = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
       };
-      return std::search(body.begin(), body.end(), kEnd.begin(), kEnd.end(), sameLetter) !=
-             body.end();
+      return std::search(body.rbegin(), body.rend(), kEnd.rbegin(), kEnd.rend(), sameLetter) !=
+             body.rend();
     }
   }
   return true;

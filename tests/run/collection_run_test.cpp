@@ -461,6 +461,8 @@ TEST(RunAnswers, APageArrivedWholeWhenItIsValidUtf8AndComplete) {
       {"<html><h1>店</h1></html>\n", PageKind::Html, true},
       {"<HTML><h1>店</h1></Html>", PageKind::Html, true},
       {"<html><h1>店</h1>", PageKind::Html, false},
+      {"<html></HTML>\n<!-- served in 3 ms -->\n", PageKind::Html, true},  // text after it
+      {"<html><h1>店</h1></htm", PageKind::Html, false},
       {"<html>\xFF</html>", PageKind::Html, false},
   };
   for (const auto& c : cases) EXPECT_EQ(ArrivedWhole(c.body, c.kind), c.whole) << c.body;
