@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace corvane::codepage {
@@ -94,6 +95,15 @@ bool ReadsBack(std::uint16_t unit) {
 bool IsUtf8(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    // Pages are mostly ASCII: eight bytes without a high bit are passed at once.
+    std::uint64_t eight = 0;
+    if (bytes.size() - pos >= sizeof eight) {
+      std::memcpy(&eight, bytes.data() + pos, sizeof eight);
+      if ((eight & 0x8080808080808080u) == 0) {
+        pos += sizeof eight;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
       ++pos;
     } else if (!NextUtf8CodePoint(bytes, pos)) {

@@ -135,5 +135,23 @@ TEST(CodePageToUtf8, ReplacesBytesWithoutACharacter) {
   }
 }
 
+// Valid wherever a character stands against the eight-byte runs of ASCII passed at once.
+TEST(CodePageIsUtf8, AnyCharacterCutOrWrongIsFoundWhereverItStands) {
+  const struct {
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"plain ASCII, longer than eight bytes", true},
+      {"1234567\xE6\x9D\xB1 after a character across the eighth byte", true},
+      {"12345678\xE6\x9D\xB1", true},
+      {"12345678\xE6\x9D", false},                     // cut in two at the end
+      {"123456789012345\xFF and more ASCII after", false},  // a byte UTF-8 never has
+      {"1234567\xC0\xAF", false},                     // an overlong "/"
+      {std::string("12345678\0\x7F", 10), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
 }  // namespace
 }  // namespace corvane::codepage
