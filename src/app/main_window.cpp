@@ -34,9 +34,9 @@
 #include "app/time_left_text.h"
 #include "app/window_observer.h"
 #include "common/file_path.h"
-#include "run/replacing_file.h"
 #include "run/output_format.h"
 #include "run/prefectures.h"
+#include "run/replacing_file.h"
 
 namespace corvane::app {
 
@@ -276,21 +276,24 @@ void MainWindow::CreateControls() {
   // has scaled its fonts.
   Bind(wxEVT_DPI_CHANGED, [this, client](wxDPIChangedEvent& event) {
     event.Skip();
-    CallAfter([this, client] {
-      const wxString status = statusLabel_->GetLabelText();
-      const wxString timeLeft = timeLeftLabel_->GetLabelText();
-      if (status.empty()) statusLabel_->SetLabelText(U("\u3000\u3000"));
-      FitTimeLeftLabel(client);
-      statusLabel_->SetLabelText(status);
-      timeLeftLabel_->SetLabelText(timeLeft);
-      // Every control asks for its size in its new font, not for the one it was given.
-      for (wxWindow* control : client->GetChildren()) {
-        if (control != timeLeftLabel_) control->SetMinSize(wxDefaultSize);
-        control->InvalidateBestSize();
-      }
-      LayOutControls(client);
-    });
+    CallAfter([this, client] { LayOutAnew(client); });
   });
+}
+
+// Sizes every control again in its font, as it is now, and lays the window out with them.
+void MainWindow::LayOutAnew(wxWindow* client) {
+  const wxString status = statusLabel_->GetLabelText();
+  const wxString timeLeft = timeLeftLabel_->GetLabelText();
+  if (status.empty()) statusLabel_->SetLabelText(U("\u3000\u3000"));
+  FitTimeLeftLabel(client);
+  statusLabel_->SetLabelText(status);
+  timeLeftLabel_->SetLabelText(timeLeft);
+  // Every control asks for its size in its new font, not for the one it was given.
+  for (wxWindow* control : client->GetChildren()) {
+    if (control != timeLeftLabel_) control->SetMinSize(wxDefaultSize);
+    control->InvalidateBestSize();
+  }
+  LayOutControls(client);
 }
 
 // The time left's font and size, from the status label's font and what it shows.

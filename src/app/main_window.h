@@ -75,6 +75,7 @@ class MainWindow : public wxFrame {
 
   void CreateControls();
   void FitTimeLeftLabel(wxWindow* client);
+  void LayOutAnew(wxWindow* client);
   void LayOutControls(wxWindow* client);
   void PlaceCarrierBox();
   static std::vector<wxString> LongestStatusTexts();

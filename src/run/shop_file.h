@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "run/collector.h"
-#include "run/replacing_file.h"
 #include "run/output_format.h"
+#include "run/replacing_file.h"
 #include "run/sent_text.h"
 #include "run/shop_fields.h"
 
