@@ -94,6 +94,14 @@ class ShopListing {
   virtual int ShopsWithoutEnd() const { return 0; }
 };
 
+// The `listShops` of a collector whose listing is made from the base address, the
+// prefecture and the pages alone: ListingOf<AuListing>.
+template <typename Listing>
+std::unique_ptr<ShopListing> ListingOf(const std::string& baseUrl, int prefecture,
+                                       PageSource& pages) {
+  return std::make_unique<Listing>(baseUrl, prefecture, pages);
+}
+
 // Where a shop stands on the map: the columns of its latitude and longitude, decimal
 // degrees (WGS 84) as the carrier gives them.
 struct MapPosition {

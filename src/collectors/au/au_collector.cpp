@@ -52,11 +52,6 @@ class AuListing : public ShopListing {
   std::size_t next_ = 0;
 };
 
-std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefecture,
-                                       PageSource& pages) {
-  return std::make_unique<AuListing>(baseUrl, prefecture, pages);
-}
-
 }  // namespace
 
 // The store record's members "latitude" and "longitude" give the position.
@@ -64,7 +59,7 @@ const Collector au::kCollector{
     .shopName = "auショップ",
     .defaultBaseUrl = "https://www.au.com",
     .columns = au::kColumns,
-    .listShops = ListShops,
+    .listShops = ListingOf<AuListing>,
     .idColumn = au::kShopId,
     .nameColumn = au::kName,
     .position = MapPosition{au::kLatitude, au::kLongitude},

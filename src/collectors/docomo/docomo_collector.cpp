@@ -91,11 +91,6 @@ class DocomoListing : public ShopListing {
   std::size_t next_ = 0;  // the index in shops_ of the next shop to read
 };
 
-std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefecture,
-                                       PageSource& pages) {
-  return std::make_unique<DocomoListing>(baseUrl, prefecture, pages);
-}
-
 }  // namespace
 
 // The detail page's map link gives latitude, then longitude.
@@ -103,7 +98,7 @@ const Collector docomo::kCollector{
     .shopName = "ドコモショップ",
     .defaultBaseUrl = "https://shop.smt.docomo.ne.jp",
     .columns = docomo::kColumns,
-    .listShops = ListShops,
+    .listShops = ListingOf<DocomoListing>,
     .idColumn = docomo::kShopId,
     .nameColumn = docomo::kName,
     .position = MapPosition{docomo::kLatitude, docomo::kLongitude},
