@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::array kOthers{softbank::kShopId, softbank::kNameKana, softbank::kTel,
                                softbank::kFax,    softbank::kHours,    softbank::kCompany,
                                softbank::kParking, softbank::kLatitude, softbank::kLongitude,
-                               softbank::kDetailPage};
+                               softbank::kDetailPageOrUpdate};
   for (const std::size_t column : kOthers) corvane::fuzz::MarkColumns(row, {column});
   softbank::ReadDetailPage(page, row);
   FUZZ_CHECK(row.size() == softbank::kColumnCount);
