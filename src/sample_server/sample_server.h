@@ -1,5 +1,5 @@
-// The sample carrier service: docomo's, au's and SoftBank's shop-search interfaces,
-// every path and query the collectors ask for, answered from the sample shop directory,
+// The sample carrier service: the shop-search interfaces of every carrier in carriers/,
+// each path and query the collectors ask for, answered from the sample shop directory,
 // over HTTP or HTTPS on 127.0.0.1.
 #pragma once
 
@@ -38,9 +38,6 @@ class SampleServer {
   std::string BaseUrl() const { return server_.BaseUrl(); }
 
  private:
-  void AddDocomoRoutes(httplib::Server& routes);
-  void AddAuRoutes(httplib::Server& routes);
-  void AddSoftBankRoutes(httplib::Server& routes);
   void OpenAccessLog(httplib::Server& routes, const std::filesystem::path& file);
 
   ShopDirectory directory_;

@@ -5,7 +5,7 @@
 // has a few shops opened, closed and moved, the same ones every time.
 //
 // All text is UTF-8. Addresses are written the way shop directories write them, with
-// full-width digits and dashes; the carriers' answers (carrier_answers.h) decide how a
+// full-width digits and dashes; the carriers' answers (carriers/<key>/) decide how a
 // shop is named and which of its facts they show.
 #pragma once
 

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/test_support.h"
+
 namespace corvane {
 namespace {
 
+// qmr.ini saves a carrier as its position, so the first three keep theirs.
 TEST(Carriers, AreListedInTheWindowsOrderAndFoundByTheirKeyInAnyCase) {
   const auto carriers = Carriers();
-  ASSERT_EQ(carriers.size(), 3u);
+  ASSERT_GE(carriers.size(), 3u);
   EXPECT_EQ(carriers[0].collector.shopName, "ドコモショップ");
   EXPECT_EQ(carriers[1].collector.shopName, "auショップ");
   EXPECT_EQ(carriers[2].collector.shopName, "ソフトバンクショップ");
@@ -16,6 +23,19 @@ TEST(Carriers, AreListedInTheWindowsOrderAndFoundByTheirKeyInAnyCase) {
   EXPECT_EQ(FindCarrier("SoftBank"), &carriers[2]);
   EXPECT_EQ(FindCarrier("willcom"), nullptr);
   EXPECT_EQ(FindCarrier(""), nullptr);
+}
+
+// The scripts, the benchmarks and the fuzz programs find the carriers by their folders:
+// every folder of src/collectors/ is a carrier's, named by its key.
+TEST(Carriers, AreTheFoldersOfTheCollectors) {
+  std::set<std::string> folders;
+  const auto collectors = testing::TestSourceFolder().parent_path() / "src" / "collectors";
+  for (const auto& entry : std::filesystem::directory_iterator(collectors)) {
+    if (entry.is_directory()) folders.insert(entry.path().filename().string());
+  }
+  std::set<std::string> keys;
+  for (const Carrier& carrier : Carriers()) keys.emplace(carrier.key);
+  EXPECT_EQ(keys, folders);
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "common/url.h"
-#include "run/prefectures.h"
+#include "sample_server/sample_carrier.h"
 
 namespace corvane::faults {
 
@@ -116,26 +115,28 @@ std::vector<std::string> RetryLines(const std::string& err) {
   return lines;
 }
 
-std::string ListTarget(std::string_view carrier) {
-  if (carrier == "docomo") return "/api/shopsearch/shoplist?";
-  if (carrier == "au") return "storelocator.json?prefecture=13&";
-  return "/shop-search/?keyword=";
+namespace {
+
+const sample::SampleCarrier& SampleCarrierOf(std::string_view key) {
+  const sample::SampleCarrier* carrier = sample::FindSampleCarrier(key);
+  if (carrier == nullptr) {
+    throw std::invalid_argument("the sample service does not play " + std::string(key));
+  }
+  return *carrier;
 }
 
+}  // namespace
+
+std::string ListTarget(std::string_view carrier) { return ListTarget(carrier, 13); }
+
 std::string ListTarget(std::string_view carrier, int code) {
-  char twoDigits[3];
-  std::snprintf(twoDigits, sizeof twoDigits, "%02d", code);
-  if (carrier == "docomo") return "prefCode=" + std::string(twoDigits) + "&";
-  if (carrier == "au") return "prefecture=" + std::string(twoDigits) + "&";
-  return "keyword=" + url::EncodeFormValue(PrefectureNameUtf8(code)) + "&";
+  return SampleCarrierOf(carrier).listTarget(code);
 }
 
 std::string ShopTarget(std::string_view carrier, int number) {
   char id[8];
   std::snprintf(id, sizeof id, "13%05d", number);
-  if (carrier == "docomo") return "/shop_detail/" + std::string(id) + "00/index.html";
-  if (carrier == "au") return "storelocator.json?shopId=" + std::string(id) + "&";
-  return "/shop/search/detail/" + std::string(id) + "/";
+  return SampleCarrierOf(carrier).shopTarget(id);
 }
 
 namespace {

@@ -103,8 +103,8 @@ std::vector<std::string> Records(const std::string& csv);
 // The lines of what a run printed that tell a page is tried again.
 std::vector<std::string> RetryLines(const std::string& err);
 
-// The request targets of the sample service for 東京都: the (first) list page, and the
-// page of shop `number` (from 1), as far as they tell one page from another.
+// The request targets of the sample service for 東京都: its list pages, and the page of
+// shop `number` (from 1), as far as they tell one page from another.
 std::string ListTarget(std::string_view carrier);
 std::string ShopTarget(std::string_view carrier, int number);
 // The request target of the shop list of prefecture `code`, as far as it tells that

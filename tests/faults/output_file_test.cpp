@@ -7,6 +7,7 @@
 // try writes no emptied shop.
 #include <gtest/gtest.h>
 
+#include "carriers/carriers.h"
 #include "faults/fault_support.h"
 #include "run/replacing_file.h"
 #include "run/unfinished_run.h"
@@ -154,7 +155,8 @@ TEST(ErrorPages, AreFailedPagesNeverReadAsTheShop) {
 // A stop while shop 2's page waits for its next try ends the wait at once; shop 2 is
 // not written with the fields its page would have given emptied.
 TEST(ErrorPages, AStopDuringTheWaitForATryWritesNoEmptiedShop) {
-  for (std::string_view carrier : {"docomo", "au", "softbank"}) {
+  for (const Carrier& each : Carriers()) {
+    const std::string_view carrier = each.key;
     SCOPED_TRACE(carrier);
     FaultyService service;
     const auto clean = Records(service.CleanCsv(carrier));

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "faults/fault_support.h"
+#include "carriers/carriers.h"
 #include "common/file_path.h"
+#include "faults/fault_support.h"
 #include "run/replacing_file.h"
 #include "run/unfinished_run.h"
 #include "support/other_readers.h"
@@ -95,8 +96,8 @@ TEST(Resume, SeveralCarriersKilledAndContinuedGiveTheUninterruptedFiles) {
   const auto arguments = [&](const std::filesystem::path& output, bool resume) {
     std::vector<std::string> all = {"--carrier", "all",           "--prefectures", "12,13,14",
                                     "--output",  output.string(), "--pause-ms",    "0"};
-    for (const char* carrier : {"docomo", "au", "softbank"}) {
-      all.insert(all.end(), {"--" + std::string(carrier) + "-url", service.BaseUrl()});
+    for (const Carrier& carrier : Carriers()) {
+      all.insert(all.end(), {"--" + std::string(carrier.key) + "-url", service.BaseUrl()});
     }
     if (resume) all.push_back("--resume");
     return all;

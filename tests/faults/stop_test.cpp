@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "carriers/carriers.h"
 #include "common/file_path.h"
 #include "faults/fault_support.h"
+#include "run/output_format.h"
 #include "run/replacing_file.h"
 #include "support/other_readers.h"
 
@@ -28,7 +30,8 @@ std::string FirstShopOnly(const std::string& clean) {
 // while it is held back. Limits beyond the bound leave it to the stop to end the run
 // in time.
 TEST(Stop, RequestedWhileAShopIsReadLeavesThatShopOut) {
-  for (std::string_view carrier : {"docomo", "au", "softbank"}) {
+  for (const Carrier& each : Carriers()) {
+    const std::string_view carrier = each.key;
     SCOPED_TRACE(carrier);
     FaultyService service;
     const std::string clean = service.CleanCsv(carrier);
@@ -96,10 +99,11 @@ TEST(Stop, ASignalEndsEveryCarriersRun) {
   std::vector<std::string> arguments = {"--carrier", "all", "--prefectures", "13", "--pause-ms",
                                         "0"};
   std::map<std::string, std::string> clean;
-  for (const char* carrier : {"docomo", "au", "softbank"}) {
+  for (const Carrier& each : Carriers()) {
+    const std::string carrier(each.key);
     clean[carrier] = service.CleanCsv(carrier);
     service.Front().On(ShopTarget(carrier, 2), StallsMidBody(0.5));
-    arguments.insert(arguments.end(), {"--" + std::string(carrier) + "-url", service.BaseUrl()});
+    arguments.insert(arguments.end(), {"--" + carrier + "-url", service.BaseUrl()});
   }
   TempDir folder;
   arguments.insert(arguments.end(), {"--output", (folder / "shops").string()});
@@ -109,20 +113,21 @@ TEST(Stop, ASignalEndsEveryCarriersRun) {
   }
   run.Signal(SIGINT);
   EXPECT_EQ(run.Wait(), cli::kExitInterrupted) << run.Err();
-  const std::pair<const char*, const char*> files[] = {
-      {"docomo", "ドコモショップ情報.csv"}, {"au", "auショップ情報.csv"},
-      {"softbank", "ソフトバンクショップ情報.csv"}};
-  for (const auto& [carrier, name] : files) {
+  for (const Carrier& each : Carriers()) {
+    const std::string carrier(each.key);
+    const std::string name = OfferedFileName(each.collector.shopName, OutputFormat::Csv);
     EXPECT_EQ(ReadBytes(folder / "shops" / PathFromUtf8(name)), FirstShopOnly(clean[carrier]))
         << carrier;
-    EXPECT_NE(run.Err().find(std::string(carrier) + ": 1 lines written, 0 pages failed, "),
-              std::string::npos)
+    EXPECT_NE(run.Err().find(carrier + ": 1 lines written, 0 pages failed, "), std::string::npos)
         << run.Err();
   }
-  EXPECT_NE(run.Err().find("all: 3 lines written, 0 pages failed, 0 answers not read in full, "),
+  const std::string carriers = std::to_string(Carriers().size());
+  EXPECT_NE(run.Err().find("all: " + carriers + " lines written, 0 pages failed, 0 answers not read "
+                           "in full, "),
             std::string::npos)
       << run.Err();
-  EXPECT_NE(run.Err().find(" 3 carriers (interrupted)\n"), std::string::npos) << run.Err();
+  EXPECT_NE(run.Err().find(" " + carriers + " carriers (interrupted)\n"), std::string::npos)
+      << run.Err();
 }
 
 // Every format of a run interrupted while shop 2 is read is a whole file of shop 1, as

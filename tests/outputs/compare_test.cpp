@@ -14,6 +14,7 @@
 #include "carriers/carriers.h"
 #include "outputs/outputs_support.h"
 #include "run/csv_lines.h"
+#include "sample_server/sample_carrier.h"
 #include "support/other_readers.h"
 
 namespace corvane::outputs {
@@ -25,7 +26,7 @@ using Ids = std::set<std::string>;
 std::string IdOf(std::string_view carrier, int prefecture, int number) {
   char id[32];
   std::snprintf(id, sizeof id, "%02d%05d", prefecture, number);
-  return carrier == "docomo" ? std::string(id) + "00" : std::string(id);
+  return sample::FindSampleCarrier(carrier)->serviceShopId(id);
 }
 
 Ids ShopsNumbered(std::string_view carrier, int number) {

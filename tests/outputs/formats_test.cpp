@@ -14,6 +14,7 @@
 #include "common/codepage.h"
 #include "common/text.h"
 #include "outputs/outputs_support.h"
+#include "sample_server/sample_carrier.h"
 #include "support/other_readers.h"
 
 namespace corvane::outputs {
@@ -56,8 +57,8 @@ TEST(OutputFiles, EveryFormatOfEveryCarrierIsReadRightByReadersNotOurs) {
       ASSERT_EQ(record.size(), names.size() + 1) << shop;
       EXPECT_EQ(record.back(), "");
     }
-    const std::string firstId = carrier.key == "docomo" ? "130000100" : "1300001";
-    EXPECT_EQ(records[1][collector.idColumn], firstId);
+    EXPECT_EQ(records[1][collector.idColumn],
+              sample::FindSampleCarrier(carrier.key)->serviceShopId("1300001"));
     EXPECT_NE(records[1][collector.nameColumn].find("新宿本町"), std::string::npos)
         << records[1][collector.nameColumn];
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sample_server/carrier_answers.h"
+#include "sample_server/carriers/softbank/softbank_service.h"
 #include "sample_server/sample_server.h"
 
 namespace corvane::sample {
@@ -81,7 +81,7 @@ TEST(SampleRoutes, AnswersAtTheEdges) {
 
 TEST(SampleRoutes, SoftBankWritesEveryNonAsciiCharacterAsAnEscape) {
   const ShopDirectory directory(2);
-  const std::string answer = SoftBankSearch(directory, PrefectureOfCode(1), 1000);
+  const std::string answer = softbank::SearchAnswer(directory, PrefectureOfCode(1), 1000);
   for (const char c : answer) {
     ASSERT_LT(static_cast<unsigned char>(c), 0x80u);
   }

@@ -10,6 +10,7 @@
 
 #include "carriers/carriers.h"
 #include "common/codepage.h"
+#include "sample_server/sample_carrier.h"
 #include "sample_server/sample_server.h"
 #include "support/run_harness.h"
 
@@ -81,7 +82,7 @@ struct CarrierColumns {
   std::vector<ColumnPattern> columns;
 };
 
-const std::vector<CarrierColumns>& SampleCarriers() {
+const std::vector<CarrierColumns>& ColumnsOfEachCarrier() {
   static const char* kLatitude = R"(^35\.\d{6}$)";
   static const char* kLongitude = R"(^139\.\d{6}$)";
   // The names of the facilities marked present, joined with "、".
@@ -149,8 +150,15 @@ const std::vector<CarrierColumns>& SampleCarriers() {
 
 const char* SchemeName(bool https) { return https ? "HTTPS" : "HTTP"; }
 
+TEST(SampleRun, TheServicePlaysEveryCarrierCollected) {
+  for (const Carrier& carrier : Carriers()) {
+    EXPECT_NE(FindSampleCarrier(carrier.key), nullptr) << carrier.key;
+  }
+  EXPECT_EQ(SampleCarriers().size(), Carriers().size());
+}
+
 TEST(SampleRun, EveryShopOfThePrefectureBecomesALineAndTheBytesRepeat) {
-  for (const CarrierColumns& carrier : SampleCarriers()) {
+  for (const CarrierColumns& carrier : ColumnsOfEachCarrier()) {
     for (const bool https : {false, true}) {
       SCOPED_TRACE(std::string(carrier.carrier) + " over " + SchemeName(https));
       SampleServer server(Options(https));
@@ -172,7 +180,7 @@ TEST(SampleRun, AnotherServerOfTheSameSizeServesTheSameShops) {
   SampleServer other(Options(true));
   one.Start();
   other.Start();
-  for (const CarrierColumns& carrier : SampleCarriers()) {
+  for (const CarrierColumns& carrier : ColumnsOfEachCarrier()) {
     SCOPED_TRACE(carrier.carrier);
     std::string csv = RunCollector(FindCarrier(carrier.carrier)->collector, one.BaseUrl()).csv;
     const std::string otherCsv = RunCollector(FindCarrier(carrier.carrier)->collector, other.BaseUrl()).csv;
@@ -187,7 +195,7 @@ TEST(SampleRun, AnotherServerOfTheSameSizeServesTheSameShops) {
 TEST(SampleRun, EveryColumnACollectorCanFillIsFilled) {
   SampleServer server(Options(false));
   server.Start();
-  for (const CarrierColumns& carrier : SampleCarriers()) {
+  for (const CarrierColumns& carrier : ColumnsOfEachCarrier()) {
     SCOPED_TRACE(carrier.carrier);
     const std::vector<std::string> lines = DataLines(RunCollector(FindCarrier(carrier.carrier)->collector, server.BaseUrl()).csv);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kShops));

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "sample_server/answer_text.h"
-#include "sample_server/carrier_answers.h"
+#include "sample_server/carriers/au/au_service.h"
+#include "sample_server/service_requests.h"
 
-namespace corvane::sample {
+namespace corvane::sample::au {
 
 namespace {
 
@@ -61,9 +62,8 @@ std::string Services(const Shop& shop) {
       .Json();
 }
 
-}  // namespace
-
-std::string AuStoreList(const ShopDirectory& directory, const Prefecture& prefecture) {
+// The store locator's list of the shops of a prefecture.
+std::string PrefectureStores(const ShopDirectory& directory, const Prefecture& prefecture) {
   const int count = directory.ListedShops(prefecture);
   std::string stores;
   for (int position = 1; position <= count; ++position) {
@@ -75,11 +75,13 @@ std::string AuStoreList(const ShopDirectory& directory, const Prefecture& prefec
   return StoreList(code, count, stores);
 }
 
-std::string AuEmptyStoreList(std::string_view prefectureCode) {
+// The list of a prefecture the locator does not know.
+std::string NoStores(std::string_view prefectureCode) {
   return StoreList(prefectureCode, 0, "");
 }
 
-std::string AuStoreRecord(const Shop& shop) {
+// The store locator's record of one shop.
+std::string StoreRecord(const Shop& shop) {
   std::string street = shop.street;
   if (!shop.building.empty()) street += "　" + shop.building;
   return JsonObject()
@@ -106,7 +108,8 @@ std::string AuStoreRecord(const Shop& shop) {
       .Json();
 }
 
-std::string AuShopPage(const Shop& shop) {
+// The page of a shop that a line of the CSV file links to.
+std::string ShopPage(const Shop& shop) {
   const std::string name = HtmlText(StoreName(shop));
   return "<!DOCTYPE html>\n"
          "<html lang=\"ja\">\n"
@@ -127,4 +130,52 @@ std::string AuShopPage(const Shop& shop) {
          "</html>\n";
 }
 
-}  // namespace corvane::sample
+// /bin/wcm/au-com/storelocator.json?prefecture=13&locale=ja   the shops of a prefecture
+// /bin/wcm/au-com/storelocator.json?shopId=1300001&locale=ja  the record of one shop
+// /storelocator/detail/?shopId=1300001                        the shop's page
+void AddRoutes(httplib::Server& routes, const ShopDirectory& directory) {
+  routes.Get("/bin/wcm/au-com/storelocator.json", [&directory](const httplib::Request& request,
+                                                               httplib::Response& response) {
+    if (request.has_param("shopId")) {
+      const auto shop = directory.FindShop(request.get_param_value("shopId"));
+      if (!shop) {
+        response.status = 404;
+        response.set_content("{\"error\":\"store not found\"}", kJson);
+        return;
+      }
+      response.set_content(StoreRecord(*shop), kJson);
+    } else if (request.has_param("prefecture")) {
+      const auto prefecture = PrefectureParameter(request, "prefecture");
+      response.set_content(prefecture ? PrefectureStores(directory, *prefecture)
+                                      : NoStores(request.get_param_value("prefecture")),
+                           kJson);
+    } else {
+      AnswerBadRequest(response);
+    }
+  });
+  routes.Get("/storelocator/detail/", [&directory](const httplib::Request& request,
+                                                   httplib::Response& response) {
+    const auto shop = directory.FindShop(request.get_param_value("shopId"));
+    if (!shop) return AnswerNotFound(response);
+    response.set_content(ShopPage(*shop), kHtml);
+  });
+}
+
+std::string ListTarget(int code) {
+  char query[24];
+  std::snprintf(query, sizeof query, "prefecture=%02d&", code);
+  return query;
+}
+
+// The store locator's record of the shop; a run asks for its page only in a CSV line.
+std::string ShopTarget(std::string_view id) {
+  return "storelocator.json?shopId=" + std::string(id) + "&";
+}
+
+std::string ServiceShopId(std::string_view id) { return std::string(id); }
+
+}  // namespace
+
+const SampleCarrier kService = {"au", AddRoutes, ListTarget, ShopTarget, ServiceShopId};
+
+}  // namespace corvane::sample::au

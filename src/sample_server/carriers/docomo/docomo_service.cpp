@@ -2,13 +2,15 @@
 // detail page per shop.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sample_server/answer_text.h"
-#include "sample_server/carrier_answers.h"
+#include "sample_server/carriers/docomo/docomo_service.h"
+#include "sample_server/service_requests.h"
 
-namespace corvane::sample {
+namespace corvane::sample::docomo {
 
 namespace {
 
@@ -98,9 +100,9 @@ std::string FacilityTable(const Shop& shop) {
   return table + "    </tbody>\n  </table>\n";
 }
 
-}  // namespace
-
-std::string DocomoShopList(const ShopDirectory& directory, const Prefecture& prefecture,
+// Page `page` (from 1) of the shop list of a prefecture, `limit` shops a page. A page
+// beyond the last one lists no shop; the total is always there.
+std::string ListPage(const ShopDirectory& directory, const Prefecture& prefecture,
                            int page, int limit) {
   limit = std::clamp(limit, 0, kMaxLimit);
   const int total = directory.ListedShops(prefecture);
@@ -116,11 +118,13 @@ std::string DocomoShopList(const ShopDirectory& directory, const Prefecture& pre
   return ShopList(total, page, limit, shops);
 }
 
-std::string DocomoEmptyShopList(int page, int limit) {
+// The list of a prefecture the service does not know: no shop at all.
+std::string EmptyListPage(int page, int limit) {
   return ShopList(0, page, std::clamp(limit, 0, kMaxLimit), "");
 }
 
-std::string DocomoShopPage(const Shop& shop) {
+// The detail page of a shop, reached at /shop_detail/<id>00/index.html.
+std::string DetailPage(const Shop& shop) {
   const std::string name = HtmlText(ShopName(shop));
   std::vector<std::string> address = {shop.region, shop.street};
   if (!shop.building.empty()) address.push_back(shop.building);
@@ -194,4 +198,42 @@ std::string DocomoShopPage(const Shop& shop) {
   return page;
 }
 
-}  // namespace corvane::sample
+// /api/shopsearch/shoplist?limit=10&prefCode=13&page=2
+// /shop_detail/130000100/index.html  (the shop id followed by "00")
+void AddRoutes(httplib::Server& routes, const ShopDirectory& directory) {
+  routes.Get("/api/shopsearch/shoplist", [&directory](const httplib::Request& request,
+                                                      httplib::Response& response) {
+    const auto page = NumberParameter(request, "page", 1);
+    const auto limit = NumberParameter(request, "limit", 10);
+    if (!page || !limit) return AnswerBadRequest(response);
+    const auto prefecture = PrefectureParameter(request, "prefCode");
+    response.set_content(prefecture ? ListPage(directory, *prefecture, *page, *limit)
+                                    : EmptyListPage(*page, *limit),
+                         kJson);
+  });
+  routes.Get(R"(/shop_detail/(\d{7})00/index\.html)", [&directory](const httplib::Request& request,
+                                                                    httplib::Response& response) {
+    const auto shop = directory.FindShop(request.matches[1].str());
+    if (!shop) return AnswerNotFound(response);
+    response.set_content(DetailPage(*shop), kHtml);
+  });
+}
+
+std::string ListTarget(int code) {
+  char query[16];
+  std::snprintf(query, sizeof query, "prefCode=%02d&", code);
+  return query;
+}
+
+std::string ShopTarget(std::string_view id) {
+  return "/shop_detail/" + std::string(id) + "00/index.html";
+}
+
+// The shop code and the "00" of the detail page's address.
+std::string ServiceShopId(std::string_view id) { return std::string(id) + "00"; }
+
+}  // namespace
+
+const SampleCarrier kService = {"docomo", AddRoutes, ListTarget, ShopTarget, ServiceShopId};
+
+}  // namespace corvane::sample::docomo

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "common/url.h"
 #include "sample_server/answer_text.h"
-#include "sample_server/carrier_answers.h"
+#include "sample_server/carriers/softbank/softbank_service.h"
+#include "sample_server/service_requests.h"
 
-namespace corvane::sample {
+namespace corvane::sample::softbank {
 
 namespace {
 
@@ -112,26 +114,8 @@ std::string DetailTable(const Shop& shop) {
   return table + "\n";
 }
 
-}  // namespace
-
-std::string SoftBankSearch(const ShopDirectory& directory,
-                           const std::optional<Prefecture>& prefecture, int results) {
-  const int found = prefecture ? directory.ListedShops(*prefecture) : 0;
-  const int listed = std::clamp(results, 0, found);
-  std::string items;
-  for (int position = 1; position <= listed; ++position) {
-    if (!items.empty()) items += ',';
-    items += SearchEntry(directory.ListedShop(*prefecture, position));
-  }
-  return JsonObject(Escaping::Ascii)
-      .Text("status", "OK")
-      .Raw("item_count", std::to_string(found))
-      .Raw("page", "1")
-      .Raw("items", "[" + items + "]")
-      .Json();
-}
-
-std::string SoftBankShopPage(const Shop& shop) {
+// The detail page of a shop.
+std::string DetailPage(const Shop& shop) {
   const std::string name = HtmlText(ShopName(shop));
   const std::string address = HtmlText(shop.region + shop.street +
                                        (shop.building.empty() ? "" : "　" + shop.building));
@@ -189,9 +173,57 @@ std::string SoftBankShopPage(const Shop& shop) {
   return page;
 }
 
-std::string NotFoundPage() {
-  return "<!DOCTYPE html>\n<html lang=\"ja\">\n<head><meta charset=\"UTF-8\"><title>404 Not "
-         "Found</title></head>\n<body><h1>ページが見つかりません</h1></body>\n</html>\n";
+}  // namespace
+
+std::string SearchAnswer(const ShopDirectory& directory,
+                         const std::optional<Prefecture>& prefecture, int results) {
+  const int found = prefecture ? directory.ListedShops(*prefecture) : 0;
+  const int listed = std::clamp(results, 0, found);
+  std::string items;
+  for (int position = 1; position <= listed; ++position) {
+    if (!items.empty()) items += ',';
+    items += SearchEntry(directory.ListedShop(*prefecture, position));
+  }
+  return JsonObject(Escaping::Ascii)
+      .Text("status", "OK")
+      .Raw("item_count", std::to_string(found))
+      .Raw("page", "1")
+      .Raw("items", "[" + items + "]")
+      .Json();
 }
 
-}  // namespace corvane::sample
+namespace {
+
+// /shop/d/system/v1/api/shop-search/?keyword=%E6%9D%B1%E4%BA%AC%E9%83%BD&...&results=1000&...
+// /shop/search/detail/1300001/
+void AddRoutes(httplib::Server& routes, const ShopDirectory& directory) {
+  routes.Get("/shop/d/system/v1/api/shop-search/", [&directory](const httplib::Request& request,
+                                                                httplib::Response& response) {
+    const auto results = NumberParameter(request, "results", 1000);
+    if (!results) return AnswerBadRequest(response);
+    const auto prefecture = PrefectureNamed(request.get_param_value("keyword"));
+    response.set_content(SearchAnswer(directory, prefecture, *results), kJson);
+  });
+  routes.Get(R"(/shop/search/detail/(\d{7})/)", [&directory](const httplib::Request& request,
+                                                             httplib::Response& response) {
+    const auto shop = directory.FindShop(request.matches[1].str());
+    if (!shop) return AnswerNotFound(response);
+    response.set_content(DetailPage(*shop), kHtml);
+  });
+}
+
+std::string ListTarget(int code) {
+  return "keyword=" + url::EncodeFormValue(PrefectureOfCode(code)->name) + "&";
+}
+
+std::string ShopTarget(std::string_view id) {
+  return "/shop/search/detail/" + std::string(id) + "/";
+}
+
+std::string ServiceShopId(std::string_view id) { return std::string(id); }
+
+}  // namespace
+
+const SampleCarrier kService = {"softbank", AddRoutes, ListTarget, ShopTarget, ServiceShopId};
+
+}  // namespace corvane::sample::softbank
