@@ -74,6 +74,8 @@ struct ColumnPattern {
   const char* absent = nullptr;
 };
 
+// What the sample service's shops of 東京都 give a carrier's columns, the carrier's
+// answers read the way its collector reads them.
 struct CarrierColumns {
   std::string_view carrier;  // its key
   int fieldCount;
@@ -158,14 +160,14 @@ TEST(SampleRun, TheServicePlaysEveryCarrierCollected) {
 }
 
 TEST(SampleRun, EveryShopOfThePrefectureBecomesALineAndTheBytesRepeat) {
-  for (const CarrierColumns& carrier : ColumnsOfEachCarrier()) {
+  for (const Carrier& carrier : Carriers()) {
     for (const bool https : {false, true}) {
-      SCOPED_TRACE(std::string(carrier.carrier) + " over " + SchemeName(https));
+      SCOPED_TRACE(std::string(carrier.key) + " over " + SchemeName(https));
       SampleServer server(Options(https));
       server.Start();
 
-      const CollectedRun first = RunCollector(FindCarrier(carrier.carrier)->collector, server.BaseUrl());
-      const CollectedRun second = RunCollector(FindCarrier(carrier.carrier)->collector, server.BaseUrl());
+      const CollectedRun first = RunCollector(carrier.collector, server.BaseUrl());
+      const CollectedRun second = RunCollector(carrier.collector, server.BaseUrl());
       EXPECT_EQ(first.outcome.end, RunEnd::LinesWritten);
       EXPECT_EQ(first.outcome.pagesFailed, 0);
       EXPECT_EQ(first.outcome.linesWritten, kShops);
@@ -180,10 +182,10 @@ TEST(SampleRun, AnotherServerOfTheSameSizeServesTheSameShops) {
   SampleServer other(Options(true));
   one.Start();
   other.Start();
-  for (const CarrierColumns& carrier : ColumnsOfEachCarrier()) {
-    SCOPED_TRACE(carrier.carrier);
-    std::string csv = RunCollector(FindCarrier(carrier.carrier)->collector, one.BaseUrl()).csv;
-    const std::string otherCsv = RunCollector(FindCarrier(carrier.carrier)->collector, other.BaseUrl()).csv;
+  for (const Carrier& carrier : Carriers()) {
+    SCOPED_TRACE(carrier.key);
+    std::string csv = RunCollector(carrier.collector, one.BaseUrl()).csv;
+    const std::string otherCsv = RunCollector(carrier.collector, other.BaseUrl()).csv;
     // Only the detail pages' addresses tell the two servers apart.
     for (std::size_t at; (at = csv.find(one.BaseUrl())) != std::string::npos;) {
       csv.replace(at, one.BaseUrl().size(), other.BaseUrl());
@@ -197,7 +199,8 @@ TEST(SampleRun, EveryColumnACollectorCanFillIsFilled) {
   server.Start();
   for (const CarrierColumns& carrier : ColumnsOfEachCarrier()) {
     SCOPED_TRACE(carrier.carrier);
-    const std::vector<std::string> lines = DataLines(RunCollector(FindCarrier(carrier.carrier)->collector, server.BaseUrl()).csv);
+    const Collector& collector = FindCarrier(carrier.carrier)->collector;
+    const std::vector<std::string> lines = DataLines(RunCollector(collector, server.BaseUrl()).csv);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kShops));
 
     std::vector<int> present(carrier.fieldCount, 0);
