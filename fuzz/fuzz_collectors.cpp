@@ -1,9 +1,12 @@
 // A carrier's collector over a fake service whose pages come from the input: the first
 // byte picks the carrier and the prefecture, the rest is cut into pages at every byte
 // 0xFF, answered with status 200 in the order they are asked for; once they run out
-// every page fails. Every shop listed is read into a fresh row. Whatever the answers
-// hold, the rows keep their size, no read comes back stopped, and every page asked for
-// stays on the service's host, with a path free of blanks and control bytes.
+// every page fails. The byte takes the carriers in the order of their keys, the order
+// scripts/fuzz.sh lists their folders in when it writes a seed for each. Every shop
+// listed is read into a fresh row. Whatever the answers hold, the rows keep their size,
+// no read comes back stopped, and every page asked for stays on the service's host,
+// with a path free of blanks and control bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,12 +49,20 @@ class InputPages : public corvane::PageSource {
   bool exhausted_ = false;
 };
 
+// Every carrier in the order of their keys, byte by byte.
+std::vector<const corvane::Carrier*> CarriersByKey() {
+  std::vector<const corvane::Carrier*> carriers;
+  for (const corvane::Carrier& carrier : corvane::Carriers()) carriers.push_back(&carrier);
+  std::ranges::sort(carriers, {}, &corvane::Carrier::key);
+  return carriers;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const auto carriers = corvane::Carriers();
-  const corvane::Collector& collector = carriers[data[0] % carriers.size()].collector;
+  static const std::vector<const corvane::Carrier*> carriers = CarriersByKey();
+  const corvane::Collector& collector = carriers[data[0] % carriers.size()]->collector;
   const int prefecture = static_cast<int>(data[0] / carriers.size() % 47) + 1;
   InputPages pages(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
 

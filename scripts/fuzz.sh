@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the fuzz programs of fuzz/ with clang, libFuzzer,
 # AddressSanitizer and UBSan into build-fuzz/, and runs each one for SECONDS (default
-# 60) from its seeds: the test fixtures of its carrier and fuzz/corpus/<name>/ (for
-# fuzz_collectors, whole runs made of the fixtures).
+# 60) from its seeds: the test fixtures of its carrier and the folder corpus/<name>/
+# beside its source, <name> being the program's without fuzz_ (for fuzz_collectors,
+# a whole run of each carrier made of its pages).
 #
 #   scripts/fuzz.sh [SECONDS] [PROGRAM...]      e.g. scripts/fuzz.sh 300 fuzz_text
+#
+# The programs are the files fuzz/fuzz_*.cpp and, for the carrier whose collector is
+# src/collectors/<key>/, fuzz/carriers/<key>/fuzz_*.cpp. There a program starts from
+# tests/collectors/<key>/fixtures/*, or from the paths its <program>.seeds names when it
+# has one, and takes the words of <key>.dict; tokyo_run.pages names the pages of a whole
+# run over Tokyo, fuzz_collectors' seed for the carrier. fuzz_collectors takes the words
+# of every carrier, the other programs of fuzz/ those of fuzz/dict/<name>.dict if any.
 #
 # Fails when a program reports a crash, a failed check, a leak, undefined behaviour, an
 # input that takes over 30 s, or more than 2 GiB of memory. Everything a run writes
@@ -20,27 +28,60 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
   exit 2
 fi
 
-# Each program's seeds, as paths relative to the top folder (globs allowed).
-declare -A seeds=(
+# Folders and globs in byte order, the order fuzz/fuzz_collectors.cpp takes the carriers
+# in by their keys.
+export LC_ALL=C
+
+# Every program, the file it is built from, and for a carrier's program the carrier's
+# key; the programs of fuzz/ first.
+declare -A sources=() carrier_of=()
+all=()
+for source in fuzz/fuzz_*.cpp fuzz/carriers/*/fuzz_*.cpp; do
+  program=$(basename "$source" .cpp)
+  all+=("$program")
+  sources[$program]=$source
+  case $source in
+    fuzz/carriers/*) carrier_of[$program]=$(basename "$(dirname "$source")") ;;
+  esac
+done
+# The seeds of the programs of fuzz/, as paths relative to the top folder (globs allowed).
+declare -A common_seeds=(
   [fuzz_codepage]="tests/collectors/*/fixtures/*"
   [fuzz_text]="tests/collectors/*/fixtures/*"
-  [fuzz_url]=""
-  [fuzz_docomo_list]="tests/collectors/docomo/fixtures/*.json"
-  [fuzz_docomo_shop]="tests/collectors/docomo/fixtures/*.html"
-  [fuzz_au_answers]="tests/collectors/au/fixtures/*"
-  [fuzz_softbank_search]="tests/collectors/softbank/fixtures/*.json"
-  [fuzz_softbank_detail]="tests/collectors/softbank/fixtures/*.html"
-  [fuzz_collectors]=""
-  [fuzz_shop_files]=""
 )
-declare -A dictionaries=(
-  [fuzz_text]=text [fuzz_url]=url
-  [fuzz_docomo_list]=docomo [fuzz_docomo_shop]=docomo [fuzz_au_answers]=au
-  [fuzz_softbank_search]=softbank [fuzz_softbank_detail]=softbank [fuzz_collectors]=collectors
-  [fuzz_shop_files]=shop_files
-)
-all=(fuzz_codepage fuzz_text fuzz_url fuzz_docomo_list fuzz_docomo_shop fuzz_au_answers
-     fuzz_softbank_search fuzz_softbank_detail fuzz_collectors fuzz_shop_files)
+
+# The lines of a list file (.seeds, .pages) but its comments and blank lines.
+list_lines() {  # FILE
+  grep -v -e '^#' -e '^[[:space:]]*$' "$1" || true
+}
+# A program's seeds, as paths relative to the top folder (globs allowed).
+seed_patterns() {  # PROGRAM
+  local program=$1 folder
+  folder=$(dirname "${sources[$program]}")
+  if [ -z "${carrier_of[$program]+set}" ]; then
+    echo "${common_seeds[$program]:-}"
+  elif [ -f "$folder/$program.seeds" ]; then
+    list_lines "$folder/$program.seeds"
+  else
+    echo "tests/collectors/${carrier_of[$program]}/fixtures/*"
+  fi
+}
+# A program's dictionary, written into its run folder when it is made of others.
+dictionary() {  # PROGRAM RUN-FOLDER
+  local program=$1 carrier words
+  carrier=${carrier_of[$program]:-}
+  if [ -n "$carrier" ]; then
+    [ ! -f "fuzz/carriers/$carrier/$carrier.dict" ] || echo "fuzz/carriers/$carrier/$carrier.dict"
+  elif [ "$program" = fuzz_collectors ]; then  # the words of every carrier
+    for folder in fuzz/carriers/*/; do
+      words=$folder$(basename "$folder").dict
+      [ ! -f "$words" ] || cat "$words"
+    done >"$2/collectors.dict"
+    echo "$2/collectors.dict"
+  elif [ -f "fuzz/dict/${program#fuzz_}.dict" ]; then
+    echo "fuzz/dict/${program#fuzz_}.dict"
+  fi
+}
 
 # A seed of fuzz_collectors: the byte that picks the carrier (and Tokyo), then the pages
 # in the order its collector asks for them, each behind a byte 0xFF.
@@ -54,17 +95,29 @@ collector_seed() {  # FILE BYTE PAGE...
     for page in "$@"; do printf '\377'; cat "$page"; done
   } >"$file"
 }
+# One seed per carrier with a fuzz/carriers/<key>/tokyo_run.pages. The first byte is
+# the carrier's place among the folders of src/collectors/ (in byte order, as
+# fuzz_collectors sorts the carriers' keys) plus the carriers' count times 12, which
+# picks Tokyo (prefecture 13).
 write_collector_seeds() {  # FOLDER
-  local docomo=tests/collectors/docomo/fixtures softbank=tests/collectors/softbank/fixtures
-  collector_seed "$1/docomo" 36 "$docomo/shoplist_13_page1.json" "$docomo"/shop_detail_*.html
-  collector_seed "$1/au" 37 fuzz/corpus/au_answers/list.json \
-    tests/collectors/au/fixtures/record_ginza.json tests/collectors/au/fixtures/record_ginza.json
-  collector_seed "$1/softbank" 38 "$softbank/search_tokyo.json" "$softbank"/detail_*.html
+  local keys=() place byte pages
+  for folder in src/collectors/*/; do keys+=("$(basename "$folder")"); done
+  for place in "${!keys[@]}"; do
+    pages=fuzz/carriers/${keys[$place]}/tokyo_run.pages
+    [ -f "$pages" ] || continue
+    byte=$(( ${#keys[@]} * 12 + place ))
+    if [ "$byte" -gt 255 ]; then
+      echo "fuzz: too many carriers for one byte to pick Tokyo: ${#keys[@]}" >&2
+      exit 2
+    fi
+    # shellcheck disable=SC2046  # the lines are globs
+    collector_seed "$1/${keys[$place]}" "$byte" $(list_lines "$pages")
+  done
 }
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || programs=("${all[@]}")
 for program in "${programs[@]}"; do
-  if [ -z "${seeds[$program]+set}" ]; then
+  if [ -z "${sources[$program]+set}" ]; then
     echo "unknown fuzz program: $program (there are: ${all[*]})" >&2
     exit 2
   fi
@@ -86,20 +139,16 @@ for program in "${programs[@]}"; do
   run=$top/build-fuzz/runs/$program
   rm -rf "$run/seeds" "$run/artifacts"
   mkdir -p "$run/corpus" "$run/seeds" "$run/artifacts"
-  for seed in ${seeds[$program]}; do cp "$seed" "$run/seeds/"; done
-  for seed in "$top/fuzz/corpus/${program#fuzz_}"/*; do cp "$seed" "$run/seeds/"; done
+  for seed in $(seed_patterns "$program"); do cp "$seed" "$run/seeds/"; done
+  corpus=$(dirname "${sources[$program]}")/corpus/${program#fuzz_}
+  for seed in "$corpus"/*; do cp "$seed" "$run/seeds/"; done
   options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$run/artifacts/")
   if [ "$program" = fuzz_collectors ]; then
     write_collector_seeds "$run/seeds"
   fi
-  case ${dictionaries[$program]:-} in
-    '') ;;
-    collectors)  # the words of all three carriers
-      cat fuzz/dict/docomo.dict fuzz/dict/au.dict fuzz/dict/softbank.dict >"$run/collectors.dict"
-      options+=(-dict="$run/collectors.dict") ;;
-    *) options+=(-dict="$top/fuzz/dict/${dictionaries[$program]}.dict") ;;
-  esac
+  words=$(dictionary "$program" "$run")
+  [ -z "$words" ] || options+=(-dict="$(realpath "$words")")
 
   start=$(date +%s)
   status=0
