@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_server/sample_carrier.h"
 #include "sample_server/sample_server.h"
 
 namespace {
@@ -19,8 +20,8 @@ constexpr const char* kUsage = R"(Usage: corvane-sample-server [--port N]
                             [--shops-per-prefecture N | --shops-nationwide N] [--changed]
                             [--rare-characters] [--cert FILE --key FILE] [--access-log FILE]
 
-Serves docomo's, au's and SoftBank's shop-search interfaces on 127.0.0.1 with a
-generated, deterministic shop directory. Prints its base address (for example
+Serves the shop-search interfaces of the carriers Corvane collects on 127.0.0.1
+with a generated, deterministic shop directory. Prints its base address (for example
 http://127.0.0.1:8080) on the first line of standard output. Ends on SIGINT or SIGTERM.
 
   --port N                  the port to listen on; 0 (the default) picks a free one
@@ -134,6 +135,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
 }
 
 // "3 shops per prefecture", "600 shops in all (3 to 75 a prefecture)".
+// "au, docomo, softbank": the keys of the carriers served.
+std::string CarrierKeys() {
+  std::string keys;
+  for (const corvane::sample::SampleCarrier* carrier : corvane::sample::SampleCarriers()) {
+    if (!keys.empty()) keys += ", ";
+    keys += carrier->key;
+  }
+  return keys;
+}
+
 std::string ShopsText(const corvane::sample::SampleOptions& sample) {
   if (!sample.shopsNationwide) {
     return std::to_string(sample.shopsPerPrefecture) + " shops per prefecture";
@@ -168,7 +179,7 @@ int main(int argc, char** argv) {
     server.Start(options->port);
     std::cout << server.BaseUrl() << std::endl;
     std::cerr << "corvane-sample-server: " << ShopsText(options->sample)
-              << " for docomo, au and SoftBank"
+              << " for " << CarrierKeys()
               << (options->sample.edition == corvane::sample::Edition::Later
                       ? ", some opened, closed and moved"
                       : "")
