@@ -1,7 +1,6 @@
 #include "carriers/carriers.h"
 
 #include <algorithm>
-#include <array>
 
 #include "collectors/au/au_collector.h"
 #include "collectors/docomo/docomo_collector.h"
@@ -11,11 +10,11 @@
 namespace corvane {
 
 std::span<const Carrier> Carriers() {
-  static const std::array<Carrier, 3> carriers = {{
+  static const Carrier carriers[] = {
       {"docomo", "docomo", "Docomo", docomo::kCollector},
       {"au", "au", "Au", au::kCollector},
       {"softbank", "SoftBank", "SoftBank", softbank::kCollector},
-  }};
+  };
   return carriers;
 }
 

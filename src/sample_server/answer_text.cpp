@@ -106,12 +106,10 @@ std::string PrefectureLinks(std::string_view before, std::string_view after,
                             std::string_view indent) {
   std::string links;
   for (int code = 1; code <= kPrefectures; ++code) {
-    char number[12];
-    std::snprintf(number, sizeof number, "%02d", code);
     links += indent;
     links += "<li><a href=\"";
     links += before;
-    links += number;
+    links += TwoDigitCode(code);
     links += after;
     links += "\">";
     links += PrefectureOfCode(code)->name;

@@ -23,6 +23,16 @@ std::optional<Prefecture> PrefectureParameter(const httplib::Request& request, c
   return number ? PrefectureOfCode(*number) : std::nullopt;
 }
 
+void AddShopPages(httplib::Server& routes, const std::string& pattern,
+                  const ShopDirectory& directory, std::string (*page)(const Shop&)) {
+  routes.Get(pattern, [&directory, page](const httplib::Request& request,
+                                         httplib::Response& response) {
+    const auto shop = directory.FindShop(request.matches[1].str());
+    if (!shop) return AnswerNotFound(response);
+    response.set_content(page(*shop), kHtml);
+  });
+}
+
 void AnswerNotFound(httplib::Response& response) {
   response.status = 404;
   response.set_content(

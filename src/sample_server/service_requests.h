@@ -20,6 +20,11 @@ std::optional<int> NumberParameter(const httplib::Request& request, const char* 
 // A prefecture named by its code, "13" or "01"; none for anything else.
 std::optional<Prefecture> PrefectureParameter(const httplib::Request& request, const char* name);
 
+// Answers the addresses `pattern` matches, whose first group is a shop's id, with that
+// shop's `page` in HTML; a shop the directory does not have is not found.
+void AddShopPages(httplib::Server& routes, const std::string& pattern,
+                  const ShopDirectory& directory, std::string (*page)(const Shop&));
+
 // 404 with the services' page of an address they do not have.
 void AnswerNotFound(httplib::Response& response);
 

@@ -213,6 +213,12 @@ std::optional<Prefecture> PrefectureOfCode(int code) {
   return kPrefectureTable[static_cast<std::size_t>(code - 1)];
 }
 
+std::string TwoDigitCode(int code) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%02d", code);
+  return text;
+}
+
 std::optional<Prefecture> PrefectureNamed(std::string_view name) {
   for (const Prefecture& prefecture : kPrefectureTable) {
     if (prefecture.name == name) return prefecture;

@@ -38,6 +38,8 @@ struct Prefecture {
 // The prefecture of a code from 1 to 47, or of its name ("東京都"); none when unknown.
 std::optional<Prefecture> PrefectureOfCode(int code);
 std::optional<Prefecture> PrefectureNamed(std::string_view name);
+// A prefecture's code as the services write it, "01" to "47".
+std::string TwoDigitCode(int code);
 
 // What a shop offers besides sales and contracts.
 enum Feature : std::uint32_t {

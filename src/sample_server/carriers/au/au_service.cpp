@@ -1,7 +1,6 @@
 // au: the store locator answers the list of a prefecture and the record of one shop at
 // the same address, each as one line of JSON.
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "sample_server/answer_text.h"
@@ -70,9 +69,7 @@ std::string PrefectureStores(const ShopDirectory& directory, const Prefecture& p
     if (!stores.empty()) stores += ',';
     stores += ListEntry(directory.ListedShop(prefecture, position));
   }
-  char code[12];
-  std::snprintf(code, sizeof code, "%02d", prefecture.code);
-  return StoreList(code, count, stores);
+  return StoreList(TwoDigitCode(prefecture.code), count, stores);
 }
 
 // The list of a prefecture the locator does not know.
@@ -161,11 +158,7 @@ void AddRoutes(httplib::Server& routes, const ShopDirectory& directory) {
   });
 }
 
-std::string ListTarget(int code) {
-  char query[24];
-  std::snprintf(query, sizeof query, "prefecture=%02d&", code);
-  return query;
-}
+std::string ListTarget(int code) { return "prefecture=" + TwoDigitCode(code) + "&"; }
 
 // The store locator's record of the shop; a run asks for its page only in a CSV line.
 std::string ShopTarget(std::string_view id) {

@@ -2,7 +2,6 @@
 // detail page per shop.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -211,19 +210,10 @@ void AddRoutes(httplib::Server& routes, const ShopDirectory& directory) {
                                     : EmptyListPage(*page, *limit),
                          kJson);
   });
-  routes.Get(R"(/shop_detail/(\d{7})00/index\.html)", [&directory](const httplib::Request& request,
-                                                                    httplib::Response& response) {
-    const auto shop = directory.FindShop(request.matches[1].str());
-    if (!shop) return AnswerNotFound(response);
-    response.set_content(DetailPage(*shop), kHtml);
-  });
+  AddShopPages(routes, R"(/shop_detail/(\d{7})00/index\.html)", directory, DetailPage);
 }
 
-std::string ListTarget(int code) {
-  char query[16];
-  std::snprintf(query, sizeof query, "prefCode=%02d&", code);
-  return query;
-}
+std::string ListTarget(int code) { return "prefCode=" + TwoDigitCode(code) + "&"; }
 
 std::string ShopTarget(std::string_view id) {
   return "/shop_detail/" + std::string(id) + "00/index.html";

@@ -204,12 +204,7 @@ void AddRoutes(httplib::Server& routes, const ShopDirectory& directory) {
     const auto prefecture = PrefectureNamed(request.get_param_value("keyword"));
     response.set_content(SearchAnswer(directory, prefecture, *results), kJson);
   });
-  routes.Get(R"(/shop/search/detail/(\d{7})/)", [&directory](const httplib::Request& request,
-                                                             httplib::Response& response) {
-    const auto shop = directory.FindShop(request.matches[1].str());
-    if (!shop) return AnswerNotFound(response);
-    response.set_content(DetailPage(*shop), kHtml);
-  });
+  AddShopPages(routes, R"(/shop/search/detail/(\d{7})/)", directory, DetailPage);
 }
 
 std::string ListTarget(int code) {
