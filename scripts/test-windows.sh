@@ -57,7 +57,10 @@ build/src/sample_server/corvane-sample-server --port 0 --shops-per-prefecture 3 
 sample=$!
 for _ in $(seq 50); do [ -s "$work/address" ] && break; sleep 0.1; done
 base=$(head -1 "$work/address")
-for carrier in docomo au softbank; do
+# Every carrier: each is a folder of src/collectors/ named by its key (--carrier KEY,
+# --KEY-url), taken in byte order.
+carriers=$(find src/collectors -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | LC_ALL=C sort)
+for carrier in $carriers; do
   for format in csv csv-utf8 geojson xlsx gpkg; do
     arguments=(--carrier "$carrier" --prefectures all --pause-ms 0 --quiet "--$carrier-url" "$base"
                --format "$format")
