@@ -5,6 +5,7 @@
 #include <wx/fontenum.h>
 
 #include "app/time_left_text.h"
+#include "carriers/carriers.h"
 #include "app_test_support.h"
 
 namespace corvane::app::testing {
@@ -14,8 +15,9 @@ using corvane::testing::ReadBytes;
 
 using Window = WindowTest;
 
-// At the designed text size the window has its designed size (GTK's status line, taller
-// than designed, adds a pixel); a larger text makes it larger.
+// At the designed text size the window of three carriers has its designed size (GTK's
+// status line, taller than designed, adds a pixel); a larger text makes it larger, and
+// so does a further carrier.
 TEST_F(Window, StartsIdleWithTheDesignedChoiceAndFixedSize) {
   OpenWindow();
   EXPECT_EQ(window->GetTitle(), "Corvane");
@@ -23,7 +25,7 @@ TEST_F(Window, StartsIdleWithTheDesignedChoiceAndFixedSize) {
   const wxSize designed = window->FromDIP(wxSize(317, 261));
   EXPECT_GE(size.x, designed.x);
   EXPECT_GE(size.y, designed.y);
-  if (AtDesignedTextSize()) {
+  if (AtDesignedTextSize() && Carriers().size() == 3) {
     EXPECT_EQ(size.x, 317);
     EXPECT_NEAR(size.y, 261, 1);
   }

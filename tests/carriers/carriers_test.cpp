@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -36,6 +37,16 @@ TEST(Carriers, AreTheFoldersOfTheCollectors) {
   std::set<std::string> keys;
   for (const Carrier& carrier : Carriers()) keys.emplace(carrier.key);
   EXPECT_EQ(keys, folders);
+}
+
+// A file names its carrier by its header alone: corvane-cli compare reads it so.
+TEST(Carriers, EachHasColumnsOfItsOwn) {
+  std::set<std::vector<std::string>> headers;
+  for (const Carrier& carrier : Carriers()) {
+    std::vector<std::string> names;
+    for (const Column& column : carrier.collector.columns) names.emplace_back(column.name);
+    EXPECT_TRUE(headers.insert(names).second) << carrier.key << " has another carrier's columns";
+  }
 }
 
 }  // namespace

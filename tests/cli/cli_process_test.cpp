@@ -1,4 +1,5 @@
 // corvane-cli run as a process: its output channels, its exit statuses and signals.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -57,9 +58,9 @@ TEST(CliProcess, HelpVersionAndUsageErrors) {
 
   CliProcess wrong({"--carrier", "ntt"}, folder);
   EXPECT_EQ(wrong.Wait(), kExitUsage);
-  EXPECT_EQ(wrong.Err(),
-            "corvane-cli: unknown carrier 'ntt' (docomo, au or softbank, several joined by "
-            "commas, or all)\n");
+  EXPECT_THAT(wrong.Err(), ::testing::MatchesRegex("corvane-cli: unknown carrier 'ntt' "
+                                                   "\\(docomo, au(, [a-z]+)* or [a-z]+, several "
+                                                   "joined by commas, or all\\)\n"));
 }
 
 // A run keeps its pages in memory: a TMPDIR naming a missing folder changes nothing.
