@@ -1,5 +1,4 @@
 // corvane-cli run as a process: its output channels, its exit statuses and signals.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -58,9 +58,11 @@ TEST(CliProcess, HelpVersionAndUsageErrors) {
 
   CliProcess wrong({"--carrier", "ntt"}, folder);
   EXPECT_EQ(wrong.Wait(), kExitUsage);
-  EXPECT_THAT(wrong.Err(), ::testing::MatchesRegex("corvane-cli: unknown carrier 'ntt' "
-                                                   "\\(docomo, au(, [a-z]+)* or [a-z]+, several "
-                                                   "joined by commas, or all\\)\n"));
+  // The keys, in the registry's order: "docomo, au or softbank" and any carrier after.
+  const std::regex unknownCarrier(
+      "corvane-cli: unknown carrier 'ntt' \\(docomo, au(, [a-z]+)* or [a-z]+, several joined by "
+      "commas, or all\\)\n");
+  EXPECT_TRUE(std::regex_match(wrong.Err(), unknownCarrier)) << wrong.Err();
 }
 
 // A run keeps its pages in memory: a TMPDIR naming a missing folder changes nothing.
