@@ -78,13 +78,15 @@ fetch_patched_source() {
 build_wxwidgets() {
   local version=$1 prefix=$cache/wxmsw-$1
   [ -x "$prefix/bin/wx-config" ] && return
-  echo "windows-libraries: building wxWidgets $version for MSW (about 20 minutes on two cores)" >&2
+  echo "windows-libraries: building wxWidgets $version for MSW" >&2
   fetch_source wxwidgets3.2
   local tree=$cache/src/wxwidgets3.2/tree
   mkdir -p "$tree/build-msw"
+  # With precompiled headers: each of its some 480 files includes the same large header
+  # first, which then is read once (some 3 minutes on two cores instead of 20).
   (cd "$tree/build-msw" &&
     ../configure --host=x86_64-w64-mingw32 --build=x86_64-linux-gnu --with-msw \
-      CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix \
+      CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix --enable-pch \
       --disable-shared --enable-unicode --without-libpng --without-libjpeg --without-libtiff \
       --without-expat --without-regex --disable-xrc --disable-webview --disable-mediactrl \
       --without-opengl --disable-html --disable-richtext --disable-stc --disable-aui \
