@@ -1,7 +1,7 @@
 // The window's layout whatever the size of its text: every control shows its whole text
 // inside the window, none covers another or the carrier box's title, the list shows whole
-// rows, the status line shows a whole status during a run (on GTK read back from the
-// screen as well), a new resolution lays the window out anew, and the window is on the
+// rows, the status line shows a whole status during a run (read back from the screen as
+// well), a new resolution lays the window out anew, and the window is on the
 // screen, centred. CTest runs these again with GTK's text scaled (tests/app/CMakeLists.txt);
 // under Wine they run at the resolution the prefix is set to.
 #include <cstdlib>
@@ -14,10 +14,7 @@
 #include <wx/event.h>
 
 #include "app_test_support.h"
-
-#ifndef __WXMSW__
 #include "screen_capture.h"
-#endif
 
 #ifdef __WXMSW__
 #include <wx/msw/wrapwin.h>
@@ -71,7 +68,6 @@ class Layout : public WindowTest {
     EXPECT_TRUE(ShowsWhole(StatusLabel(), text));
     EXPECT_TRUE(wxRect(window->GetClientSize()).Contains(StatusLabel()->GetRect()))
         << Describe(StatusLabel()->GetRect());
-#ifndef __WXMSW__
     // As the screen shows it: as wide as the same text drawn whole. The label and an
     // off-screen drawing hint their glyphs a little apart; a character cut off is wider.
     const int whole = InkedWidthOfWholeText(StatusLabel(), text);
@@ -83,7 +79,6 @@ class Layout : public WindowTest {
         },
         5))
         << "the screen shows " << drawn << " px of text, the whole text " << whole << " px";
-#endif
   }
 };
 

@@ -7,11 +7,28 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#ifdef __WXMSW__
+#include <wx/dcscreen.h>
+#else
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#endif
 
 namespace corvane::app::testing {
 
+#ifdef __WXMSW__
+// Copied from the screen's device context, which Wine reads back from the X server.
+wxImage CaptureFromScreen(const wxWindow* control) {
+  const wxRect rect = control->GetScreenRect();
+  wxBitmap bitmap(rect.width, rect.height, 24);
+  {
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    if (!memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y)) return {};
+  }
+  return bitmap.ConvertToImage();
+}
+#else
 // Read through the toolkit's own connection, so the server has carried out every request
 // the toolkit made before it answers.
 wxImage CaptureFromScreen(const wxWindow* control) {
@@ -40,6 +57,7 @@ wxImage CaptureFromScreen(const wxWindow* control) {
   XDestroyImage(pixels);
   return image;
 }
+#endif
 
 int InkedWidth(const wxImage& image) {
   int first = -1, last = -1;
@@ -62,7 +80,12 @@ int InkedWidthOfWholeText(const wxWindow* control, const wxString& text) {
     wxMemoryDC dc(bitmap);
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
+#ifdef __WXMSW__
+    // A memory DC of Windows takes a font at 96 dpi, the window's at its screen's.
+    dc.SetFont(control->GetFont().Scaled(static_cast<float>(control->GetDPIScaleFactor())));
+#else
     dc.SetFont(control->GetFont());
+#endif
     dc.SetTextForeground(*wxBLACK);
     dc.DrawText(text, 4, 4);
   }

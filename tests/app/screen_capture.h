@@ -1,5 +1,5 @@
-// What the X server shows: the pixels of a control as a user sees them, read back from
-// the (virtual) display rather than asked of the toolkit.
+// What the display shows: the pixels of a control as a user sees them, read back from
+// the (virtual) screen rather than asked of the toolkit.
 #pragma once
 
 #include <wx/image.h>
@@ -10,7 +10,7 @@ class wxWindow;
 namespace corvane::app::testing {
 
 // The control's rectangle as the display shows it now, after everything the toolkit has
-// sent to the display; an empty image when there is no X display.
+// sent to the display; an empty image when it cannot be read.
 wxImage CaptureFromScreen(const wxWindow* control);
 
 // How many pixels wide the text drawn in `image` is: from its first to its last column
