@@ -22,13 +22,9 @@ namespace corvane {
 
 namespace {
 
-// Why a file was not replaced, as the front ends tell it.
+// Why a file was not replaced, as the front ends tell it; the reasons given in one place
+// alone stand there.
 constexpr char kReadOnly[] = "the file is read-only";
-constexpr char kOpenElsewhere[] = "the file is open in another program";
-constexpr char kFolderGone[] = "its folder no longer exists";
-constexpr char kFolderInTheWay[] = "a folder has the file's name";
-constexpr char kNotReplaced[] = "the file could not be replaced";
-constexpr char kDiskFull[] = "the disk is full";
 constexpr char kNotWritten[] = "the file could not be written";
 
 // Tries at opening a part file that another run renames or removes at that moment, and
@@ -36,7 +32,9 @@ constexpr char kNotWritten[] = "the file could not be written";
 constexpr int kOpenTries = 8;
 constexpr int kKeptNames = 99;
 
-std::string WriteFailure(int error) { return error == ENOSPC ? kDiskFull : kNotWritten; }
+std::string WriteFailure(int error) {
+  return error == ENOSPC ? "the disk is full" : kNotWritten;
+}
 
 std::tm LocalTimeNow() {
   const std::time_t now = std::time(nullptr);
@@ -318,11 +316,11 @@ bool PartFileHeld(const std::filesystem::path& part) {
 std::string WhyNotReplaced(const std::filesystem::path& target) {
   std::error_code error;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  if (!std::filesystem::is_directory(folder, error)) return kFolderGone;
-  if (std::filesystem::is_directory(target, error)) return kFolderInTheWay;
+  if (!std::filesystem::is_directory(folder, error)) return "its folder no longer exists";
+  if (std::filesystem::is_directory(target, error)) return "a folder has the file's name";
   if (IsReadOnly(target)) return kReadOnly;
-  if (OpenElsewhere(target)) return kOpenElsewhere;
-  return kNotReplaced;
+  if (OpenElsewhere(target)) return "the file is open in another program";
+  return "the file could not be replaced";
 }
 
 }  // namespace
