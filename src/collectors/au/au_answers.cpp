@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/codepage.h"
+#include "run/page_label.h"
 
 namespace corvane::au {
 
@@ -42,13 +43,8 @@ constexpr std::array<Member, 10> kMembers{{
 // above fits its name, so it is tested after them.
 constexpr std::string_view kServicesMember = "servicesRaw";
 
-struct ServiceLabel {
-  std::string_view label;  // UTF-8
-  ColumnIndex column;
-};
-
 // The labels of the services, in the order the service gives them.
-constexpr std::array<ServiceLabel, 24> kServiceLabels{{
+constexpr std::array<PageLabel<ColumnIndex>, 24> kServiceLabels{{
     {"郵便番号", kZipCode},
     {"住所", kAddress},
     {"最寄り駅からのルート", kRouteFromStation},
@@ -177,15 +173,9 @@ void ReadShopRecord(text::Page record, Row& row) {
 }
 
 std::optional<ColumnIndex> FindServiceColumn(std::string_view label) {
-  static const std::array<std::string, kServiceLabels.size()> kLabels = [] {
-    std::array<std::string, kServiceLabels.size()> labels;
-    for (std::size_t p = 0; p < labels.size(); ++p) {
-      labels[p] = codepage::Sjis(kServiceLabels[p].label);
-    }
-    return labels;
-  }();
+  static const auto kLabels = SjisLabels(kServiceLabels);
   for (std::size_t p = 0; p < kLabels.size(); ++p) {
-    if (text::EqualsIgnoreCase(label, kLabels[p])) return kServiceLabels[p].column;
+    if (text::EqualsIgnoreCase(label, kLabels[p])) return kServiceLabels[p].meaning;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/codepage.h"
+#include "run/page_label.h"
 
 namespace corvane::docomo {
 
@@ -13,12 +14,7 @@ namespace {
 // What a list item is, known by its name (the item trimmed, compared whole).
 enum class ListItem { ShopCode, PostalCode, FaxNumber };
 
-struct ListItemName {
-  std::string_view name;
-  ListItem item;
-};
-
-constexpr std::array<ListItemName, 3> kListItems{{
+constexpr std::array<PageLabel<ListItem>, 3> kListItems{{
     // Opens a shop: the item before it holds the shop's code.
     {"add_shop_code", ListItem::ShopCode},
     // Followed by the shop's postal code.
@@ -29,8 +25,8 @@ constexpr std::array<ListItemName, 3> kListItems{{
 
 // The kind of the item named `name`; nothing for an item that is not read.
 std::optional<ListItem> FindListItem(std::string_view name) {
-  for (const ListItemName& known : kListItems) {
-    if (name == known.name) return known.item;
+  for (const PageLabel<ListItem>& known : kListItems) {
+    if (name == known.label) return known.meaning;
   }
   return std::nullopt;
 }

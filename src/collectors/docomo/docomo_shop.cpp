@@ -8,6 +8,7 @@
 
 #include "collectors/docomo/docomo_columns.h"
 #include "common/codepage.h"
+#include "run/page_label.h"
 
 namespace corvane::docomo {
 
@@ -57,13 +58,8 @@ std::optional<LineKind> FindLineKind(std::string_view line) {
   return std::nullopt;
 }
 
-struct BlockTitle {
-  std::string_view title;  // UTF-8
-  ColumnIndex column;
-};
-
 // The titles of the blocks that are read; a page may hold others.
-constexpr std::array<BlockTitle, 3> kBlockTitles{{
+constexpr std::array<PageLabel<ColumnIndex>, 3> kBlockTitles{{
     {"住所", kAddress},  // the address, made half-width; a "-tel" line ends it too
     {"営業時間", kOpeningHours},  // the opening hours, one line or several
     {"定休日", kHolidays},  // the regular holidays
@@ -72,15 +68,9 @@ constexpr std::array<BlockTitle, 3> kBlockTitles{{
 // The column a title block fills, or kColumnCount for a title the page may hold but we
 // do not read. The title is compared whole.
 ColumnIndex TitleColumn(const std::string& title) {
-  static const std::array<std::string, kBlockTitles.size()> kTitles = [] {
-    std::array<std::string, kBlockTitles.size()> titles;
-    for (std::size_t t = 0; t < titles.size(); ++t) {
-      titles[t] = codepage::Sjis(kBlockTitles[t].title);
-    }
-    return titles;
-  }();
+  static const auto kTitles = SjisLabels(kBlockTitles);
   for (std::size_t t = 0; t < kTitles.size(); ++t) {
-    if (title == kTitles[t]) return kBlockTitles[t].column;
+    if (title == kTitles[t]) return kBlockTitles[t].meaning;
   }
   return kColumnCount;
 }

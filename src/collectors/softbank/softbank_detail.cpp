@@ -8,6 +8,7 @@
 
 #include "collectors/softbank/softbank_columns.h"
 #include "common/codepage.h"
+#include "run/page_label.h"
 
 namespace corvane::softbank {
 
@@ -53,14 +54,9 @@ std::optional<std::string> MetaContent(std::string_view line) {
 
 enum class MetaValue { PostalCode, Address };
 
-struct MetaProperty {
-  std::string_view name;
-  MetaValue value;
-};
-
 // The meta lines that are read, known by the property they name; a line naming both is
 // read for the first.
-constexpr std::array<MetaProperty, 2> kMetaProperties{{
+constexpr std::array<PageLabel<MetaValue>, 2> kMetaProperties{{
     // The postal code, written behind "〒".
     {"postal_code", MetaValue::PostalCode},
     // The address, made half-width.
@@ -70,11 +66,11 @@ constexpr std::array<MetaProperty, 2> kMetaProperties{{
 // The postal code and the address come as meta lines of the business's contact data.
 void ReadMetaLine(Row& row, const std::string& line) {
   static const std::string kPostalMark = codepage::Sjis("〒");
-  for (const MetaProperty& property : kMetaProperties) {
-    if (!ContainsAscii(line, property.name)) continue;
+  for (const PageLabel<MetaValue>& property : kMetaProperties) {
+    if (!ContainsAscii(line, property.label)) continue;
     const auto content = MetaContent(text::Utf8ToShiftJis(line));
     if (!content) return;
-    switch (property.value) {
+    switch (property.meaning) {
       case MetaValue::PostalCode:
         row[kPostalCode] = kPostalMark + *content;
         break;
@@ -109,14 +105,9 @@ std::string RowText(std::string_view tableRow, std::string_view label) {
   return text::Trim(text::Remove(text::Trim(cells), label));
 }
 
-struct TableLabel {
-  std::string_view label;  // UTF-8
-  ColumnIndex column;
-};
-
 // The rows of the shop's table that are read, known by the label they hold; a row
 // holding both is read for the first.
-constexpr std::array<TableLabel, 2> kTableLabels{{
+constexpr std::array<PageLabel<ColumnIndex>, 2> kTableLabels{{
     {"定休日", kHolidays},  // the regular holidays
     {"臨時情報", kNotice},  // the temporary notices, such as changed opening hours
 }};
@@ -124,19 +115,13 @@ constexpr std::array<TableLabel, 2> kTableLabels{{
 // The shop's table is one line of rows; only the holidays and the temporary notices
 // are taken from it.
 void ReadTableLine(Row& row, const std::string& line) {
-  static const std::array<std::string, kTableLabels.size()> kLabels = [] {
-    std::array<std::string, kTableLabels.size()> labels;
-    for (std::size_t l = 0; l < labels.size(); ++l) {
-      labels[l] = codepage::Sjis(kTableLabels[l].label);
-    }
-    return labels;
-  }();
+  static const auto kLabels = SjisLabels(kTableLabels);
   text::TextList tableRows;
   text::SplitByDelimiter(text::Utf8ToShiftJis(line), "</tr>", tableRows);
   for (const std::string& tableRow : tableRows) {
     for (std::size_t l = 0; l < kLabels.size(); ++l) {
       if (!text::Contains(tableRow, kLabels[l])) continue;
-      row[kTableLabels[l].column] = RowText(tableRow, kLabels[l]);
+      row[kTableLabels[l].meaning] = RowText(tableRow, kLabels[l]);
       break;
     }
   }
