@@ -13,6 +13,9 @@
 
 namespace corvane::sample {
 
+// The shop's id in the sample service's directory, unchanged.
+inline std::string DirectoryShopId(std::string_view id) { return std::string(id); }
+
 struct SampleCarrier {
   std::string_view key;
   // Answers the carrier's paths from `directory`, which outlives `routes`.
@@ -23,8 +26,8 @@ struct SampleCarrier {
   std::string (*listTarget)(int code);
   std::string (*shopTarget)(std::string_view id);
   // The code the carrier's service knows the shop `id` by, which a run writes in the
-  // shop's id column.
-  std::string (*serviceShopId)(std::string_view id);
+  // shop's id column; most services use the directory's own.
+  std::string (*serviceShopId)(std::string_view id) = DirectoryShopId;
 };
 
 // Every carrier the sample service plays, in the order of their keys.

@@ -165,10 +165,8 @@ std::string ShopTarget(std::string_view id) {
   return "storelocator.json?shopId=" + std::string(id) + "&";
 }
 
-std::string ServiceShopId(std::string_view id) { return std::string(id); }
-
 }  // namespace
 
-const SampleCarrier kService = {"au", AddRoutes, ListTarget, ShopTarget, ServiceShopId};
+const SampleCarrier kService = {"au", AddRoutes, ListTarget, ShopTarget};
 
 }  // namespace corvane::sample::au

@@ -215,10 +215,8 @@ std::string ShopTarget(std::string_view id) {
   return "/shop/search/detail/" + std::string(id) + "/";
 }
 
-std::string ServiceShopId(std::string_view id) { return std::string(id); }
-
 }  // namespace
 
-const SampleCarrier kService = {"softbank", AddRoutes, ListTarget, ShopTarget, ServiceShopId};
+const SampleCarrier kService = {"softbank", AddRoutes, ListTarget, ShopTarget};
 
 }  // namespace corvane::sample::softbank
