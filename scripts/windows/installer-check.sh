@@ -21,13 +21,28 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "installer-check: $*" >&2; exit 1; }
 
-wine "$setup" /S
+# Nothing left of an earlier check that was cut short, which would pass for this install.
+rm -rf "$installed" "$(dirname "$shortcut")"
+wine reg delete "$key" /f >/dev/null 2>&1 || true
 wineserver -w
+status=0
+wine "$setup" /S || status=$?
+wineserver -w
+[ "$status" -eq 0 ] || fail "the installer ended with status $status"
 for file in corvane.exe corvane-cli.exe uninstall.exe; do
   [ -f "$installed/$file" ] || fail "the installer did not put $file in Program Files"
 done
 [ -f "$shortcut" ] || fail "no Start menu entry"
-wine reg query "$key" /v DisplayVersion >/dev/null 2>&1 || fail "no uninstall key"
+
+# The uninstall key, read once; a second read tells a key that is missing from a reading
+# that failed, and the failure says which.
+read_key() { wine reg query "$key" > "$work/key" 2> "$work/key.err"; }
+if ! read_key; then
+  wineserver -w
+  read_key || fail "no uninstall key: $(cat "$work/key" "$work/key.err" | iconv -c -f CP932 | tr -d '\r');" \
+    "the registry file holds $(grep -c 'Uninstall\\\\Corvane\]' "$WINEPREFIX/system.reg") such key"
+  echo "installer-check: the uninstall key was read on the second try"
+fi
 
 # Version information: the fixed part as x.y.z.0 and the strings Explorer shows, the
 # same in every language a file has, then each file's own description by language.
@@ -68,7 +83,7 @@ done
 
 # The uninstall key, as Windows' list of programs shows it; the size is what the three
 # installed files take, in KB rounded up.
-value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
+value() { tr -d '\r' < "$work/key" | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"; }
 [ "$(value Publisher)" = "Corvane project" ] || fail "the uninstall key's publisher is '$(value Publisher)'"
 [ "$(value DisplayVersion)" = "$version" ] || fail "the uninstall key's version is '$(value DisplayVersion)'"
 [ "$(value DisplayIcon)" = 'C:\Program Files\Corvane\corvane.exe,0' ] ||
