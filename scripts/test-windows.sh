@@ -14,7 +14,8 @@
 #     corvane-cli.exe, a silent uninstall that leaves only the user's own files
 #     (scripts/windows/installer-check.sh);
 #  5. the window: corvane.exe, started from a folder named 携帯ショップ, shows its window,
-#     a second one ends at once with status 1, and closing it writes qmr.ini beside it
+#     a second one ends at once with status 1 and brings the window to the front, and
+#     closing it writes qmr.ini beside it
 #     (scripts/windows/window-check.sh);
 #  6. the installer and the uninstaller while Corvane runs: they end with status 2 and
 #     change nothing, or ask to close it; once it is closed they work
@@ -113,12 +114,13 @@ scripts/windows/installer-check.sh build-windows/corvane-setup-*-x64.exe "$base"
   "$work/au-expected.csv" build-windows/packaging/windows/corvane.ico || failed=1
 kill "$sample"
 
-step "the window starts, and a second one ends at once"
+step "the window starts, and a second start ends at once and brings it to the front"
 # A Wine session started without this display would keep its own: a fresh one.
 wineserver -k 2>/dev/null || true
 wineserver -w
 xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24' \
-  scripts/windows/window-check.sh build-windows/src/app/corvane.exe || failed=1
+  scripts/windows/window-check.sh build-windows/src/app/corvane.exe \
+  build-windows/tests/corvane-foreground-window.exe || failed=1
 
 step "the installer and the uninstaller wait while Corvane runs"
 wineserver -k 2>/dev/null || true
