@@ -134,7 +134,6 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments) {
   return options;
 }
 
-// "3 shops per prefecture", "600 shops in all (3 to 75 a prefecture)".
 // "au, docomo, softbank": the keys of the carriers served.
 std::string CarrierKeys() {
   std::string keys;
@@ -145,6 +144,7 @@ std::string CarrierKeys() {
   return keys;
 }
 
+// "3 shops per prefecture", "600 shops in all (3 to 75 a prefecture)".
 std::string ShopsText(const corvane::sample::SampleOptions& sample) {
   if (!sample.shopsNationwide) {
     return std::to_string(sample.shopsPerPrefecture) + " shops per prefecture";

@@ -101,8 +101,8 @@ std::string FacilityTable(const Shop& shop) {
 
 // Page `page` (from 1) of the shop list of a prefecture, `limit` shops a page. A page
 // beyond the last one lists no shop; the total is always there.
-std::string ListPage(const ShopDirectory& directory, const Prefecture& prefecture,
-                           int page, int limit) {
+std::string ListPage(const ShopDirectory& directory, const Prefecture& prefecture, int page,
+                     int limit) {
   limit = std::clamp(limit, 0, kMaxLimit);
   const int total = directory.ListedShops(prefecture);
   std::string shops;
