@@ -71,19 +71,41 @@ constexpr char kInterruptedStatusHelp[] =
 )";
 #endif
 
+// The help's width in columns, and the column its options' descriptions begin after.
+constexpr std::size_t kHelpWidth = 88;
+constexpr std::size_t kDescriptionColumn = 21;
+
+// The synopsis "Usage: corvane-cli WORD WORD ...", its words filled into lines of the
+// help's width that go on under the first word.
+std::string Synopsis(const std::vector<std::string>& words) {
+  const std::string command = "Usage: corvane-cli";
+  const std::string indent(command.size() + 1, ' ');
+  std::string synopsis = command;
+  std::size_t lineSize = command.size();
+  for (const std::string& word : words) {
+    if (lineSize + 1 + word.size() > kHelpWidth) {
+      synopsis += "\n" + indent + word;
+      lineSize = indent.size() + word.size();
+    } else {
+      synopsis += " " + word;
+      lineSize += 1 + word.size();
+    }
+  }
+  return synopsis + "\n";
+}
+
 // One option of the help: the option, its description from the 22nd column (on a line
 // of its own when the option is too long for that), and a note that follows on the
-// same line when it fits in 88 columns.
+// same line when it fits in the help's width.
 std::string OptionHelp(const std::string& option, const std::string& description,
                        const std::string& note) {
-  constexpr std::size_t kDescriptionColumn = 21;
-  constexpr std::size_t kWidth = 88;
   const std::string indent(kDescriptionColumn, ' ');
   std::string help = "  " + option;
   help += help.size() + 2 <= kDescriptionColumn ? std::string(kDescriptionColumn - help.size(), ' ')
                                                : "\n" + indent;
   help += description;
-  help += kDescriptionColumn + description.size() + 1 + note.size() <= kWidth ? " " : "\n" + indent;
+  const bool noteFits = kDescriptionColumn + description.size() + 1 + note.size() <= kHelpWidth;
+  help += noteFits ? " " : "\n" + indent;
   return help + note + "\n";
 }
 
@@ -251,33 +273,30 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 const std::string& UsageText() {
   static const std::string text = [] {
-    std::string usage = "Usage: corvane-cli --carrier ";
-    std::string urlFlags;
+    std::vector<std::string> words = {"--carrier " + KeyList(Carriers(), "|", "|") + "[,...]|all",
+                                      "--prefectures LIST", "--output FILE",
+                                      "[--format " + KeyList(OutputFormats(), "|", "|") + "]",
+                                      "[--pause-ms N]", "[--retries N]"};
     std::string urlOptions;
+    std::string offeredNames;
     for (const Carrier& carrier : Carriers()) {
-      if (&carrier != Carriers().data()) usage += '|';
-      usage += carrier.key;
-      urlFlags += " [" + BaseUrlFlag(carrier) + " BASE]";
+      words.push_back("[" + BaseUrlFlag(carrier) + " BASE]");
       urlOptions += OptionHelp(BaseUrlFlag(carrier) + " BASE",
                                "scheme://host[:port] of the " + std::string(carrier.name) +
                                    " service",
                                "(default " + std::string(carrier.collector.defaultBaseUrl) + ")");
+      offeredNames += std::string(kDescriptionColumn + 2, ' ') +
+                      OfferedFileName(carrier.collector.shopName, OutputFormat::Csv) + "\n";
     }
-    usage += "[,...]|all";
-    std::string offeredNames;
-    for (const Carrier& carrier : Carriers()) {
-      offeredNames += OfferedFileName(carrier.collector.shopName, OutputFormat::Csv) + ", ";
-    }
+    for (const char* flag : {"[--ca-file FILE]", "[--resume]", "[--quiet]"}) words.push_back(flag);
     std::string formatOptions;
     for (const OutputFormatInfo& format : OutputFormats()) {
       formatOptions += OptionHelp("--format " + std::string(format.key), std::string(format.summary),
                                   "(FILE" + std::string(format.extension) +
                                       (format.format == OutputFormat::Csv ? "; the default)" : ")"));
     }
-    usage += " --prefectures LIST --output FILE\n                   [--format " +
-             KeyList(OutputFormats(), "|", "|") + "] [--pause-ms N] [--retries N]\n                  " +
-             urlFlags + "\n                   [--ca-file FILE] [--resume] [--quiet]\n"
-             "       corvane-cli compare OLD NEW [--output FILE]\n";
+    const std::string usage =
+        Synopsis(words) + "       corvane-cli compare OLD NEW [--output FILE]\n";
     return usage + R"(
 Collects the shop directory of a carrier for the chosen prefectures and saves it, one
 shop per line, as a Shift-JIS CSV file exactly as the Corvane window does, or in another
@@ -296,9 +315,9 @@ such files (see corvane-cli compare --help).
                      takes the place of another format's ("shops.csv" with --format
                      geojson is shops.geojson). An existing file is replaced.
                      With several carriers, the folder for their files (made when
-                     missing), each named as the window offers it: )" + offeredNames + R"(
-                     with the format's extension.
-)" + formatOptions + R"(  --pause-ms N       pause after each download, in milliseconds (default 300)
+                     missing), each named as the window offers it, with the format's
+                     extension:
+)" + offeredNames + formatOptions + R"(  --pause-ms N       pause after each download, in milliseconds (default 300)
   --retries N        further tries of a page after a failure that may pass (the
                      connection failed or broke, a time-out, HTTP 408, 429 or 5xx),
                      0 to 10 (default 2). The wait before a try is the pause doubled

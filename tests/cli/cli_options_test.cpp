@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "carriers/carriers.h"
+#include "cli/cli_compare.h"
+#include "run/output_format.h"
 
 namespace corvane::cli {
 namespace {
@@ -142,7 +146,7 @@ TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {
 
 // Exit status 130 is told in the words of the system the program runs on: the signals
 // of Linux, the console's keys and its closing on Windows, where no signal can be sent
-// by name. Its lines fit the help's 88 columns.
+// by name.
 TEST(CliOptions, HelpTellsHowThisSystemInterruptsARun) {
 #ifdef _WIN32
   const std::string interrupted =
@@ -154,11 +158,33 @@ TEST(CliOptions, HelpTellsHowThisSystemInterruptsARun) {
       "\n  130  interrupted by SIGINT or SIGTERM (the current shop finishes; the file is\n"
       "       closed and kept)\n";
 #endif
-  ASSERT_TRUE(UsageText().ends_with(interrupted)) << UsageText();
-  std::size_t start = UsageText().size() - interrupted.size() + 1;
-  for (std::size_t end = 0; (end = UsageText().find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    EXPECT_LE(end - start, 88u) << UsageText().substr(start, end - start);
+  EXPECT_TRUE(UsageText().ends_with(interrupted)) << UsageText();
+}
+
+// The columns a line of the help takes on a terminal: the help's only characters
+// outside ASCII are Japanese ones, each three bytes in UTF-8 and two columns wide.
+std::size_t Columns(std::string_view line) {
+  std::size_t columns = 0;
+  for (const char byte : line) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) columns += 1;
+    if (code >= 0xE0) columns += 2;
+  }
+  return columns;
+}
+
+// Every line of both helps fits in 88 columns, among them the synopsis and the file
+// names of a run of several carriers, which come from the list of carriers.
+TEST(CliOptions, HelpLinesFitTheHelpsWidth) {
+  for (const std::string& help : {UsageText(), CompareUsageText()}) {
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LE(Columns(line), 88u) << line;
+    }
+  }
+  for (const Carrier& carrier : Carriers()) {
+    const std::string fileName = OfferedFileName(carrier.collector.shopName, OutputFormat::Csv);
+    EXPECT_NE(UsageText().find(" " + fileName + "\n"), std::string::npos) << fileName;
   }
 }
 
