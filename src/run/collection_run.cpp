@@ -77,6 +77,8 @@ void CollectionRun::Run() {
 // the lines it wrote in the part file, which a later run can continue; where it wrote
 // none, only a file that did not exist is made, with the header line. A file that
 // cannot be replaced at the end keeps the lines under a name of its own beside it.
+// A device or a pipe has neither a file to keep nor a part file: it is given whatever
+// the run read, as at a stop.
 void CollectionRun::FinishFile() {
   if (fileNotWritten_) {
     // No file holds the lines written.
@@ -89,7 +91,8 @@ void CollectionRun::FinishFile() {
   }
   if (!fileOpened_) return;
   std::error_code ignored;
-  const bool endedEarly = !outcome_.error.empty() || (!everyPrefectureRead_ && !stopRequested_);
+  const bool endedEarly = !file_.WrittenDirectly() &&
+                          (!outcome_.error.empty() || (!everyPrefectureRead_ && !stopRequested_));
   const bool anyLine = outcome_.linesWritten > 0;
   if (endedEarly && std::filesystem::exists(request_.outputFile, ignored)) {
     outcome_.previousFileKept = true;
@@ -178,6 +181,7 @@ bool CollectionRun::OpenFile() {
     return false;
   }
   fileOpened_ = true;
+  if (file_.WrittenDirectly()) unfinishedRecord_.clear();  // nothing to continue
   if (!request_.continuing) NoteWholePrefectures(0);
   return true;
 }
@@ -185,6 +189,7 @@ bool CollectionRun::OpenFile() {
 // Records that the part file holds the first `prefecturesDone` prefectures whole. A
 // record that cannot be written costs only the chance to continue.
 void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
+  if (unfinishedRecord_.empty()) return;
   const auto bytes = file_.Checkpoint();
   if (!bytes) return;
   unfinished_.prefecturesDone = prefecturesDone;

@@ -312,6 +312,15 @@ bool PartFileHeld(const std::filesystem::path& part) {
 }
 #endif
 
+// A device or a pipe, named or reached through links ("/dev/stdout" is a link to the
+// program's standard output, whatever that is): written as it is, with no part file.
+bool IsDeviceOrPipe(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
 // Why `target` was not replaced by a rename that failed.
 std::string WhyNotReplaced(const std::filesystem::path& target) {
   std::error_code error;
@@ -354,16 +363,14 @@ OpenResult ReplacingFile::Open(const std::filesystem::path& path,
   failed_ = false;
   writeError_ = 0;
   length_ = 0;
-  const auto target = LinkedFile(path);
-  if (!target) return OpenResult::Failed;
-  std::error_code error;
-  const auto status = std::filesystem::status(*target, error);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+  if (IsDeviceOrPipe(path)) {
     // A device or a pipe has no part file, so nothing to resume either.
     if (keepBytes) return OpenResult::Failed;
-    file_ = OpenFile(*target, "wb");
+    file_ = OpenFile(path, "wb");
     return file_ != nullptr ? OpenResult::Opened : OpenResult::Failed;
   }
+  const auto target = LinkedFile(path);
+  if (!target) return OpenResult::Failed;
   const OpenedPart part = OpenPartFile(PartFile(*target), keepBytes);
   if (part.result != OpenResult::Opened) return part.result;
   file_ = part.file;
@@ -505,6 +512,7 @@ void ReplacingFile::NoteFailure() {
 }
 
 TargetProblem CheckTarget(const std::filesystem::path& path) {
+  if (IsDeviceOrPipe(path)) return TargetProblem::None;
   const auto target = LinkedFile(path);
   if (!target) return TargetProblem::None;  // a loop of links: the run's Open tells
   std::error_code error;
@@ -513,7 +521,6 @@ TargetProblem CheckTarget(const std::filesystem::path& path) {
   const auto status = std::filesystem::status(*target, error);
   if (std::filesystem::is_directory(status)) return TargetProblem::NotAFile;
   const bool exists = std::filesystem::exists(status);
-  if (exists && !std::filesystem::is_regular_file(status)) return TargetProblem::None;
   if (PartFileHeld(ReplacingFile::PartFile(*target))) return TargetProblem::BeingWritten;
   if (exists && IsReadOnly(*target)) return TargetProblem::ReadOnly;
   if (exists && OpenElsewhere(*target)) return TargetProblem::InUse;

@@ -75,6 +75,8 @@ class ShopFile {
   void Keep() { file_.Keep(); }
   // Removes the part file; the file keeps what it held.
   void Discard() { file_.Discard(); }
+  // Whether the file is a device or a pipe, written as it goes, with no part file.
+  bool WrittenDirectly() const { return file_.PartPath().empty(); }
 
  private:
   bool Build();

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -734,6 +742,64 @@ TEST(RunOutput, ARunThatReachedNoServiceKeepsTheFileAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(file)));
   }
 }
+
+#ifndef _WIN32
+// The bytes that reach the named pipe `fifo` while `write` runs.
+std::string ReadFromPipe(const std::filesystem::path& fifo, const std::function<void()>& write) {
+  std::string bytes;
+  std::atomic<bool> opened = false;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    opened = true;
+    if (fd < 0) return;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+  });
+  write();
+  // Where nothing opened the pipe, the reader still waits for a writer.
+  while (!opened) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    std::this_thread::yield();
+  }
+  reader.join();
+  return bytes;
+}
+
+// A pipe has no earlier file to keep and no part file to continue: a run that ended
+// early, here at a list page that failed, gives it the shops it read, in every format,
+// and leaves nothing beside it.
+TEST(RunOutput, APipeIsGivenWhatARunThatEndedEarlyRead) {
+  for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::GeoPackage}) {
+    SCOPED_TRACE(std::string(InfoOf(format).key));
+    testing::TempDir folder;
+    const auto fifo = folder / "out.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FakeService service({{"/list/01", "1\nA\n"}, {"/shop/A", "a"}});
+    RunOptions options;
+    options.prefectures = {1, 13};
+    options.outputFile = fifo;
+    options.format = format;
+    CollectedRun run;
+    const std::string bytes =
+        ReadFromPipe(fifo, [&] { run = RunCollector(kCollector, service.BaseUrl(), options); });
+
+    EXPECT_EQ(run.outcome.pagesFailed, 1);
+    EXPECT_EQ(run.outcome.linesWritten, 1);
+    EXPECT_TRUE(run.outcome.unfinishedFile.empty()) << run.outcome.unfinishedFile;
+    EXPECT_FALSE(run.outcome.previousFileKept);
+    if (format == OutputFormat::Csv) {
+      EXPECT_EQ(bytes, Header() + Line("A", "a"));
+    } else {
+      EXPECT_EQ(GeoPackageNames(bytes), std::vector<std::string>{"A"});
+    }
+    EXPECT_EQ(testing::FilesIn(folder.Path()), std::vector<std::string>{"out.csv"});
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace corvane

@@ -55,6 +55,23 @@ TEST(ReplacingFile, AWriteThatCannotReachTheDeviceIsReported) {
   EXPECT_EQ(committed.kind, CommitResult::NotWritten);
   EXPECT_EQ(committed.reason, "the disk is full");
 }
+
+// A pipe reached through a link, as /dev/stdout reaches a program's standard output:
+// written as it goes, with no part file.
+TEST(ReplacingFile, APipeBehindALinkIsWrittenDirectly) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ReplacingFile file;
+  ASSERT_EQ(file.Open("/proc/self/fd/" + std::to_string(ends[1])), OpenResult::Opened);
+  ::close(ends[1]);
+  EXPECT_TRUE(file.PartPath().empty());
+  EXPECT_TRUE(file.WriteLine("a line"));
+  EXPECT_EQ(file.Commit().kind, CommitResult::Committed);
+  char bytes[16] = {};
+  EXPECT_EQ(::read(ends[0], bytes, sizeof bytes), 8);
+  EXPECT_EQ(std::string(bytes), "a line\r\n");
+  ::close(ends[0]);
+}
 #endif
 
 TEST(ReplacingFile, AFileInAMissingFolderCannotBeOpened) {
