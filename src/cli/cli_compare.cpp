@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "cli/cli_options.h"
 #include "common/file_path.h"
 #include "compare/comparison.h"
 #include "run/replacing_file.h"
@@ -21,7 +22,7 @@ namespace {
 
 struct CompareOptions {
   std::vector<std::string> files;  // OLD and NEW
-  std::optional<std::string> output;
+  std::optional<std::filesystem::path> output;  // the report's file
   bool help = false;
 };
 
@@ -46,7 +47,10 @@ ParsedCompare ParseCompare(const std::vector<std::string>& arguments) {
         value = arguments[++i];
       }
       if (value.empty()) return {std::nullopt, "--output needs a file name"};
-      options.output = value;
+      options.output = OutputFile(value, OutputFormat::Csv);
+      if (!options.output) {
+        return {std::nullopt, "--output needs a file name, not the folder '" + value + "'"};
+      }
     } else if (argument.starts_with("--")) {
       return {std::nullopt, "unknown option '" + argument + "' (see corvane-cli compare --help)"};
     } else {
@@ -136,9 +140,9 @@ int Compare(const std::vector<std::string>& arguments, std::ostream& out, std::o
 
   const compare::Comparison comparison = compare::CompareShops(*before, *after);
   if (options.output) {
-    const auto file = WithExtension(PathFromUtf8(*options.output), OutputFormat::Csv);
-    if (!WriteReport(file, compare::CsvReport(comparison, after->format))) {
-      err << "corvane-cli: the report could not be written: " << Utf8FromPath(file) << '\n';
+    if (!WriteReport(*options.output, compare::CsvReport(comparison, after->format))) {
+      err << "corvane-cli: the report could not be written: " << Utf8FromPath(*options.output)
+          << '\n';
       return kCompareTrouble;
     }
     out << compare::SummaryLine(comparison) << '\n';

@@ -171,7 +171,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::vector<const Carrier*> carriers;
   std::map<const Carrier*, std::string> baseUrls;
   bool havePrefectures = false;
-  std::optional<std::filesystem::path> output;
+  std::optional<std::string> output;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     auto [flag, inlineValue] = SplitFlag(arguments[i]);
@@ -222,7 +222,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       havePrefectures = true;
     } else if (flag == "--output") {
       if (value.empty()) return {std::nullopt, "--output needs a file name"};
-      output = PathFromUtf8(value);
+      output = value;
     } else if (flag == "--format") {
       const auto format = FindOutputFormat(value);
       if (!format) {
@@ -254,7 +254,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (!havePrefectures) return {std::nullopt, "--prefectures is required (see --help)"};
   if (!output) return {std::nullopt, "--output is required (see --help)"};
-  if (carriers.size() > 1) options.outputFolder = *output;
+  std::optional<std::filesystem::path> outputFile;
+  if (carriers.size() > 1) {
+    options.outputFolder = PathFromUtf8(*output);
+  } else {
+    outputFile = OutputFile(*output, request.format);
+    if (!outputFile) {
+      return {std::nullopt, "--output needs a file name, not the folder '" + *output + "'"};
+    }
+  }
   for (const Carrier* carrier : carriers) {
     RunRequest& run = options.runs.emplace_back(request);
     run.collector = &carrier->collector;
@@ -266,9 +274,22 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         options.outputFolder
             ? *options.outputFolder / PathFromUtf8(OfferedFileName(carrier->collector.shopName,
                                                                    request.format))
-            : WithExtension(*output, request.format);
+            : *outputFile;
   }
   return {options, {}};
+}
+
+std::optional<std::filesystem::path> OutputFile(const std::string& name, OutputFormat format) {
+  const std::filesystem::path chosen = PathFromUtf8(name);
+  const std::filesystem::path fileName = chosen.filename();
+  if (fileName.empty() || fileName == "." || fileName == "..") return std::nullopt;
+  std::error_code error;
+  const auto status = std::filesystem::status(chosen, error);
+  if (std::filesystem::is_directory(status)) return WithExtension(chosen, format);
+  const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(chosen, error));
+  const bool deviceOrPipe =
+      std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+  return link || deviceOrPipe ? chosen : WithExtension(chosen, format);
 }
 
 const std::string& UsageText() {
@@ -313,7 +334,8 @@ such files (see corvane-cli compare --help).
                      is collected once.
   --output FILE      the file; its name ends in the format's extension (any case), which
                      takes the place of another format's ("shops.csv" with --format
-                     geojson is shops.geojson). An existing file is replaced.
+                     geojson is shops.geojson). An existing file is replaced. A device,
+                     a pipe or a link such as /dev/stdout is written as it is named.
                      With several carriers, the folder for their files (made when
                      missing), each named as the window offers it, with the format's
                      extension:

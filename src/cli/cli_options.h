@@ -9,6 +9,7 @@
 
 #include "carriers/carriers.h"
 #include "run/collection_run.h"
+#include "run/output_format.h"
 
 namespace corvane::cli {
 
@@ -42,6 +43,12 @@ bool ParseCarrierList(const std::string& list, std::vector<const Carrier*>& carr
 // Selects the prefectures of a list such as "13,27", "01,東京都" or "all".
 bool ParsePrefectureList(const std::string& list, std::array<bool, kPrefectureCount>& ticked,
                          std::string& error);
+
+// The file an --output name of one file stands for: the name in the format's extension
+// (WithExtension), but a device, a pipe or a link ("/dev/stdout") as it stands, since
+// the name is the user's own choice of what is written. Nothing for a name that ends in
+// a folder ("out/", "." or ".."), which names no file.
+std::optional<std::filesystem::path> OutputFile(const std::string& name, OutputFormat format);
 
 const std::string& UsageText();
 

@@ -6,6 +6,7 @@
 
 #include "carriers/carriers.h"
 #include "cli/cli_compare.h"
+#include "common/file_path.h"
 #include "run/output_format.h"
 
 namespace corvane::cli {
@@ -32,6 +33,11 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
       {{"--carrier", "au", "--prefectures", ",", "--output", "x"}, "unknown prefecture ''"},
       {{"--carrier", "au", "--prefectures", "", "--output", "x"}, "names no prefecture"},
       {{"--carrier", "au", "--prefectures", "13", "--output", ""}, "--output needs a file name"},
+      {{"--carrier", "au", "--prefectures", "13", "--output", "."},
+       "--output needs a file name, not the folder '.'"},
+      {{"--carrier", "au", "--prefectures", "13", "--output", "out/"},
+       "--output needs a file name, not the folder 'out/'"},
+      {{"--carrier", "au", "--prefectures", "13", "--output", "out/.."}, "not the folder 'out/..'"},
       {With({"--pause-ms", "-1"}), "--pause-ms takes"},
       {With({"--pause-ms", "3s"}), "--pause-ms takes"},
       {With({"--retries", "11"}), "--retries takes a whole number from 0 to 10"},
@@ -129,6 +135,21 @@ TEST(CliOptions, EachCarrierHasItsOwnBaseAddressOption) {
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_EQ(parsed.options->runs.front().baseUrl, "http://127.0.0.1:2");
   EXPECT_EQ(ParseCommandLine(With({})).options->runs.front().baseUrl, "https://www.au.com");
+}
+
+// One carrier's --output is a file, in the format's extension; that of several carriers
+// is the folder of their files, which may end in a separator.
+TEST(CliOptions, OutputNamesOneFileOrTheFolderOfSeveral) {
+  const auto one = ParseCommandLine(
+      {"--carrier", "au", "--prefectures", "13", "--output", "out/shops", "--format", "geojson"});
+  ASSERT_TRUE(one.options) << one.error;
+  EXPECT_EQ(one.options->runs.front().outputFile, std::filesystem::path("out/shops.geojson"));
+
+  const auto several =
+      ParseCommandLine({"--carrier", "docomo,au", "--prefectures", "13", "--output", "out/"});
+  ASSERT_TRUE(several.options) << several.error;
+  EXPECT_EQ(several.options->runs.at(1).outputFile,
+            std::filesystem::path("out/") / PathFromUtf8(OfferedFileName("auショップ", OutputFormat::Csv)));
 }
 
 TEST(CliOptions, HelpDocumentsEveryFlagAndExitStatus) {

@@ -87,6 +87,23 @@ TEST(CliProcess, AnUnreachableCarrierEndsWithStatus3AndTheHeaderLineOnly) {
 
 // Windows has no signals: Ctrl+C reaches a console program as a console event.
 #ifndef _WIN32
+// "/dev/stdout" is a link to the program's standard output, here a file: the run goes
+// there through it, with no extension added to the name.
+TEST(CliProcess, ALinkTakesTheFileAsItIsNamed) {
+  serve::LocalServer service;
+  service.Routes().Get(".*", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("{}", "application/json");  // no shop
+  });
+  service.Start();
+  TempDir folder;
+  CliProcess run({"--carrier", "au", "--prefectures", "13", "--output", "/dev/stdout",
+                  "--au-url", service.BaseUrl()},
+                 folder);
+  EXPECT_EQ(run.Wait(), kExitNothingFound) << run.Err();
+  EXPECT_EQ(run.Out(), HeaderLine(FindCarrier("au")->collector.columns) + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists("/dev/stdout.csv"));
+}
+
 TEST(CliProcess, SigtermEndsTheRunWithStatus130AndKeepsTheFile) {
   std::mutex mutex;
   std::condition_variable changed;
