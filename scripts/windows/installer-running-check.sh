@@ -141,22 +141,33 @@ check_refused "the installed corvane-cli.exe held by another program"
 stop_holder
 
 # Interactive: the installer asks. The question is a message box with the installer's
-# caption ("Corvane x.y.z セットアップ"), and so is the installer's window after it.
+# caption ("Corvane x.y.z セットアップ"), and so is the installer's window after it. Only
+# a shown window counts: X refuses the focus to one that has its name but is not mapped
+# yet.
 installer_window() {
   local other=${1:-} found
   for _ in $(seq 600); do
-    found=$(xdotool search --name '^Corvane [0-9]' 2>/dev/null | grep -vx "${other:-none}" | head -1) &&
-      [ -n "$found" ] && { echo "$found"; return; }
+    found=$(xdotool search --onlyvisible --name '^Corvane [0-9]' 2>/dev/null |
+      grep -vx "${other:-none}" | head -1) && [ -n "$found" ] && { echo "$found"; return; }
     sleep 0.1
   done
   fail "no installer window within 60 s"
+}
+# Presses KEY in WINDOW, trying again for up to 10 s while X refuses the focus (the
+# window is still being shown).
+press() {  # WINDOW KEY
+  for _ in $(seq 100); do
+    xdotool windowfocus --sync "$1" key "$2" 2>/dev/null && return
+    sleep 0.1
+  done
+  fail "could not press $2 in the installer's window"
 }
 start_window "$installed/corvane.exe"
 before=$(state)
 wine "$setup" >/dev/null 2>&1 &
 installer=$!
 box=$(installer_window)
-xdotool windowfocus --sync "$box" key Escape
+press "$box" Escape
 status=0
 wait "$installer" || status=$?
 [ "$status" -eq 1 ] || fail "Cancel ended the installer with status $status, not 1"
@@ -166,7 +177,7 @@ wine "$setup" >/dev/null 2>&1 &
 installer=$!
 box=$(installer_window)
 stop_window
-xdotool windowfocus --sync "$box" key Return
+press "$box" Return
 # Retry; then the first page's Install and, once done, Close are the default buttons.
 page=$(installer_window "$box")
 for _ in $(seq 60); do
