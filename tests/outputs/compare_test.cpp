@@ -202,6 +202,8 @@ TEST(CompareCommand, TroubleIsStatus2AndOneLineThatSaysWhy) {
       {{"compare", docomo, docomo, "--colour"},
        "unknown option '--colour' (see corvane-cli compare --help)"},
       {{"compare", docomo, docomo, "--output"}, "--output needs a file name"},
+      {{"compare", docomo, docomo, "--output", "reports/"},
+       "--output needs a file name, not the folder 'reports/'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
