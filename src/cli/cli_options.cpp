@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "common/url.h"
 #include "run/output_format.h"
+#include "run/replacing_file.h"
 
 namespace corvane::cli {
 
@@ -284,12 +285,10 @@ std::optional<std::filesystem::path> OutputFile(const std::string& name, OutputF
   const std::filesystem::path fileName = chosen.filename();
   if (fileName.empty() || fileName == "." || fileName == "..") return std::nullopt;
   std::error_code error;
-  const auto status = std::filesystem::status(chosen, error);
-  if (std::filesystem::is_directory(status)) return WithExtension(chosen, format);
-  const bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(chosen, error));
-  const bool deviceOrPipe =
-      std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-  return link || deviceOrPipe ? chosen : WithExtension(chosen, format);
+  const bool linkToNoFolder =
+      std::filesystem::is_symlink(std::filesystem::symlink_status(chosen, error)) &&
+      !std::filesystem::is_directory(chosen, error);
+  return linkToNoFolder || IsDeviceOrPipe(chosen) ? chosen : WithExtension(chosen, format);
 }
 
 const std::string& UsageText() {

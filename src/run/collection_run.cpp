@@ -160,8 +160,6 @@ void CollectionRun::CollectPrefectures() {
 // Creates the part file (or takes up the one of the run being continued) and the record
 // of how far it is whole.
 bool CollectionRun::OpenFile() {
-  const std::filesystem::path target = ResolvedTarget(request_.outputFile);
-  unfinishedRecord_ = UnfinishedRunFile(target);
   std::optional<std::uintmax_t> keptBytes;
   if (request_.continuing) {
     unfinished_ = *request_.continuing;
@@ -181,7 +179,10 @@ bool CollectionRun::OpenFile() {
     return false;
   }
   fileOpened_ = true;
-  if (file_.WrittenDirectly()) unfinishedRecord_.clear();  // nothing to continue
+  // A device or a pipe has no part file, so nothing to continue and no record.
+  if (!file_.WrittenDirectly()) {
+    unfinishedRecord_ = UnfinishedRunFile(ResolvedTarget(request_.outputFile));
+  }
   if (!request_.continuing) NoteWholePrefectures(0);
   return true;
 }

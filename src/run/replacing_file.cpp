@@ -312,15 +312,6 @@ bool PartFileHeld(const std::filesystem::path& part) {
 }
 #endif
 
-// A device or a pipe, named or reached through links ("/dev/stdout" is a link to the
-// program's standard output, whatever that is): written as it is, with no part file.
-bool IsDeviceOrPipe(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
-         !std::filesystem::is_directory(status);
-}
-
 // Why `target` was not replaced by a rename that failed.
 std::string WhyNotReplaced(const std::filesystem::path& target) {
   std::error_code error;
@@ -509,6 +500,13 @@ void ReplacingFile::NoteFailure() {
   if (failed_) return;
   failed_ = true;
   writeError_ = errno;
+}
+
+bool IsDeviceOrPipe(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
 }
 
 TargetProblem CheckTarget(const std::filesystem::path& path) {

@@ -103,6 +103,11 @@ class ReplacingFile {
   bool failed_ = false;
 };
 
+// Whether `path`, named or reached through links ("/dev/stdout" is a link to the
+// program's standard output, whatever that is), is a device or a pipe: such a target is
+// written as it goes, with no part file.
+bool IsDeviceOrPipe(const std::filesystem::path& path);
+
 // What would keep a run from replacing a file, told before the run starts.
 enum class TargetProblem {
   None,
