@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,42 +19,6 @@ constexpr std::size_t kTitleBlockEnd = 20;
 // A line trimmed, decoded, stripped of its tags and trimmed again.
 std::string CleanedText(std::string_view line) {
   return text::Trim(text::StripTags(text::Utf8ToShiftJis(text::TrimView(line))));
-}
-
-// What a line is, known by the first three characters of its trimmed text and, for
-// some, a class the line must name as well.
-enum class LineKind { Name, TitleBlock, Telephones, MapPosition, Facility };
-
-struct LineRule {
-  std::string_view head;    // the first three characters of the trimmed line
-  std::string_view marker;  // a text the line must hold besides; empty: none
-  LineKind kind;
-};
-
-// The heads differ, so at most one rule fits a line.
-constexpr std::array<LineRule, 5> kLineRules{{
-    // The shop's name heading.
-    {"<h1", {}, LineKind::Name},
-    // A title block's opening paragraph; its title stands on the next line.
-    {"<p ", "store-basic-information-0002-title", LineKind::TitleBlock},
-    // The telephone link: one or two numbers.
-    {"<a ", "shoptel-text", LineKind::Telephones},
-    // The map link's href, written on a line of its own, holds the position.
-    {"hre", {}, LineKind::MapPosition},
-    // A facility row's heading cell.
-    {"<th", {}, LineKind::Facility},
-}};
-
-// The kind of `line`; nothing for a line that is not read.
-std::optional<LineKind> FindLineKind(std::string_view line) {
-  // The first three characters of the trimmed line, looked at without a copy.
-  const std::string_view head = text::TrimView(line).substr(0, 3);
-  for (const LineRule& rule : kLineRules) {
-    if (head != rule.head) continue;
-    if (!rule.marker.empty() && !text::Contains(line, rule.marker)) return std::nullopt;
-    return rule.kind;
-  }
-  return std::nullopt;
 }
 
 // The titles of the blocks that are read; a page may hold others.
@@ -83,10 +46,12 @@ bool EndsTitleBlock(std::string_view line, bool address) {
   return address && text::Contains(line, "-tel");
 }
 
-// The title block whose title line is lines[j + 1]: its value lines, stripped of their
-// tags (<br> and </span> count as a blank), joined with one blank. The page's last line
-// is never a value line. Only the address is made half-width.
+// The title block whose title line is lines[j + 1] (none on the page's last line): its
+// value lines, stripped of their tags (<br> and </span> count as a blank), joined with
+// one blank. The page's last line is never a value line. Only the address is made
+// half-width.
 void ReadTitleBlock(const std::vector<std::string_view>& lines, std::size_t j, Row& row) {
+  if (j + 1 >= lines.size()) return;
   const ColumnIndex column = TitleColumn(CleanedText(lines[j + 1]));
   if (column == kColumnCount) return;
   const bool address = column == kAddress;
@@ -109,8 +74,8 @@ void ReadTitleBlock(const std::vector<std::string_view>& lines, std::size_t j, R
 
 // "03-1111-2222/0120-000-000": the numbers before and after the first "/". A link
 // without "/" sets the first number only.
-void ReadTelephones(std::string_view line, Row& row) {
-  const std::string numbers = CleanedText(line);
+void ReadTelephones(const std::vector<std::string_view>& lines, std::size_t j, Row& row) {
+  const std::string numbers = CleanedText(lines[j]);
   const std::size_t slash = text::Find(numbers, "/");
   if (slash == text::npos) {
     row[kTelephone1] = numbers;
@@ -122,8 +87,8 @@ void ReadTelephones(std::string_view line, Row& row) {
 
 // href="...?latlong=35.68,139.76&...": the first query parameter without "latlong=" (in
 // any case), split at its first ",", blanks kept. Nothing without "?", "&" or ",".
-void ReadMapPosition(std::string_view line, Row& row) {
-  std::string query = text::Utf8ToShiftJis(text::TrimView(line));
+void ReadMapPosition(const std::vector<std::string_view>& lines, std::size_t j, Row& row) {
+  std::string query = text::Utf8ToShiftJis(text::TrimView(lines[j]));
   const std::size_t question = text::Find(query, "?");
   if (question == text::npos) return;
   query = query.substr(question + 1);
@@ -136,11 +101,10 @@ void ReadMapPosition(std::string_view line, Row& row) {
   row[kLongitude] = position.substr(comma + 1);
 }
 
-// A facility row: its name without "※2", added to the list when the line two below
-// holds "○". The two parking rows "無料" and "有料※2" are named "駐車場無料" and
-// "駐車場有料".
-void ReadFacility(const std::vector<std::string_view>& lines, std::size_t j,
-                  std::string& facilities) {
+// A facility row: its name without "※2", added to the facilities column's list when
+// the line two below holds "○". The two parking rows "無料" and "有料※2" are named
+// "駐車場無料" and "駐車場有料".
+void ReadFacility(const std::vector<std::string_view>& lines, std::size_t j, Row& row) {
   static const std::string kNote = codepage::Sjis("※2");
   static const std::string kFree = codepage::Sjis("無料");
   static const std::string kPaidWithNote = codepage::Sjis("有料※2");
@@ -153,38 +117,58 @@ void ReadFacility(const std::vector<std::string_view>& lines, std::size_t j,
   const std::string header = CleanedText(lines[j]);
   std::string name = text::Remove(header, kNote);
   if (name == kFree || header == kPaidWithNote) name = kParking + name;
+  std::string& facilities = row[kFacilities];
   if (!facilities.empty()) facilities += kSeparator;
   facilities += name;
+}
+
+// The shop's name heading.
+void ReadName(const std::vector<std::string_view>& lines, std::size_t j, Row& row) {
+  row[kName] = CleanedText(lines[j]);
+}
+
+// The lines that are read, known by the first three characters of their trimmed text
+// and, for some, a class the line must name as well; each is read with the lines after
+// it at hand.
+struct LineRule {
+  std::string_view head;    // the first three characters of the trimmed line
+  std::string_view marker;  // a text the line must hold besides; empty: none
+  void (*read)(const std::vector<std::string_view>& lines, std::size_t j, Row& row);
+};
+
+// The heads differ, so at most one rule fits a line.
+constexpr std::array<LineRule, 5> kLineRules{{
+    {"<h1", {}, ReadName},
+    // A title block's opening paragraph; its title stands on the next line.
+    {"<p ", "store-basic-information-0002-title", ReadTitleBlock},
+    // The telephone link: one or two numbers.
+    {"<a ", "shoptel-text", ReadTelephones},
+    // The map link's href, written on a line of its own, holds the position.
+    {"hre", {}, ReadMapPosition},
+    // A facility row's heading cell.
+    {"<th", {}, ReadFacility},
+}};
+
+// The rule of `line`; nothing for a line that is not read.
+const LineRule* FindLineRule(std::string_view line) {
+  // The first three characters of the trimmed line, looked at without a copy.
+  const std::string_view head = text::TrimView(line).substr(0, 3);
+  for (const LineRule& rule : kLineRules) {
+    if (head != rule.head) continue;
+    if (!rule.marker.empty() && !text::Contains(line, rule.marker)) return nullptr;
+    return &rule;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 void ReadShopPage(const text::Page& page, Row& row) {
   const std::vector<std::string_view>& lines = page.Lines();
-  std::string facilities;
+  row[kFacilities].clear();
   for (std::size_t j = 0; j < lines.size(); ++j) {
-    const std::string_view line = lines[j];
-    const std::optional<LineKind> kind = FindLineKind(line);
-    if (!kind) continue;
-    switch (*kind) {
-      case LineKind::Name:
-        row[kName] = CleanedText(line);
-        break;
-      case LineKind::TitleBlock:
-        if (j + 1 < lines.size()) ReadTitleBlock(lines, j, row);
-        break;
-      case LineKind::Telephones:
-        ReadTelephones(line, row);
-        break;
-      case LineKind::MapPosition:
-        ReadMapPosition(line, row);
-        break;
-      case LineKind::Facility:
-        ReadFacility(lines, j, facilities);
-        break;
-    }
+    if (const LineRule* rule = FindLineRule(lines[j])) rule->read(lines, j, row);
   }
-  row[kFacilities] = facilities;
 }
 
 }  // namespace corvane::docomo

@@ -20,28 +20,6 @@ bool ContainsAscii(std::string_view utf8Line, std::string_view ascii) {
   return utf8Line.find(ascii) != std::string_view::npos;
 }
 
-// What a line of the page is, known by how its trimmed text begins.
-enum class LineKind { Meta, Description, Name, Table };
-
-struct LineRule {
-  std::size_t at;           // where `head` stands in the line
-  std::string_view head;    // the characters there
-  std::string_view marker;  // ASCII the line must hold besides; empty: none
-  LineKind kind;
-};
-
-// Tested in this order; only the first rule that fits applies to a line.
-constexpr std::array<LineRule, 4> kLineRules{{
-    // A <meta ...> line (its characters 2 to 4): the business's contact data.
-    {1, "met", {}, LineKind::Meta},
-    // `"description": "...",` of the page's structured data: the access description.
-    {0, "\"de", {}, LineKind::Description},
-    // The shop's name heading.
-    {0, "<h1", {}, LineKind::Name},
-    // The shop's table, one line of rows; nothing behind it is read.
-    {0, "<tr", "detail-table-th", LineKind::Table},
-}};
-
 // The value of a meta line: the text from its first "content=" to the end of the line,
 // less every "content=", double quote and ">", trimmed; nothing without "content=".
 std::optional<std::string> MetaContent(std::string_view line) {
@@ -64,7 +42,7 @@ constexpr std::array<PageLabel<MetaValue>, 2> kMetaProperties{{
 }};
 
 // The postal code and the address come as meta lines of the business's contact data.
-void ReadMetaLine(Row& row, const std::string& line) {
+void ReadMetaLine(const std::string& line, Row& row) {
   static const std::string kPostalMark = codepage::Sjis("〒");
   for (const PageLabel<MetaValue>& property : kMetaProperties) {
     if (!ContainsAscii(line, property.label)) continue;
@@ -84,7 +62,7 @@ void ReadMetaLine(Row& row, const std::string& line) {
 
 // The access description, a line `"description": "...",` of the page's structured data;
 // a lone "-" written right behind the colon stands for "no description".
-void ReadDescriptionLine(Row& row, const std::string& line) {
+void ReadDescriptionLine(const std::string& line, Row& row) {
   static const std::string kNoDescription = codepage::Sjis("－");
   const std::string converted = text::Utf8ToShiftJis(line);
   const std::size_t colon = text::Find(converted, ":");
@@ -114,7 +92,7 @@ constexpr std::array<PageLabel<ColumnIndex>, 2> kTableLabels{{
 
 // The shop's table is one line of rows; only the holidays and the temporary notices
 // are taken from it.
-void ReadTableLine(Row& row, const std::string& line) {
+void ReadTableLine(const std::string& line, Row& row) {
   static const auto kLabels = SjisLabels(kTableLabels);
   text::TextList tableRows;
   text::SplitByDelimiter(text::Utf8ToShiftJis(line), "</tr>", tableRows);
@@ -127,38 +105,50 @@ void ReadTableLine(Row& row, const std::string& line) {
   }
 }
 
-// The kind of a trimmed line; nothing for a line that is not read.
-std::optional<LineKind> FindLineKind(std::string_view line) {
+// The shop's name heading.
+void ReadNameLine(const std::string& line, Row& row) {
+  row[kName] = text::Trim(text::StripTags(text::Utf8ToShiftJis(line)));
+}
+
+// The lines that are read, known by how their trimmed text begins, and how each is read.
+struct LineRule {
+  std::size_t at;           // where `head` stands in the line
+  std::string_view head;    // the characters there
+  std::string_view marker;  // ASCII the line must hold besides; empty: none
+  void (*read)(const std::string& line, Row& row);
+  bool last = false;  // nothing behind the line is read
+};
+
+// Tested in this order; only the first rule that fits applies to a line.
+constexpr std::array<LineRule, 4> kLineRules{{
+    // A <meta ...> line (its characters 2 to 4): the business's contact data.
+    {1, "met", {}, ReadMetaLine},
+    // `"description": "...",` of the page's structured data: the access description.
+    {0, "\"de", {}, ReadDescriptionLine},
+    {0, "<h1", {}, ReadNameLine},
+    // The shop's table, one line of rows.
+    {0, "<tr", "detail-table-th", ReadTableLine, true},
+}};
+
+// The rule of a trimmed line; nothing for a line that is not read.
+const LineRule* FindLineRule(std::string_view line) {
   for (const LineRule& rule : kLineRules) {
     if (line.size() < rule.at || !text::StartsWith(line.substr(rule.at), rule.head)) continue;
     if (!rule.marker.empty() && !ContainsAscii(line, rule.marker)) continue;
-    return rule.kind;
+    return &rule;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 }  // namespace
 
 void ReadDetailPage(const text::Page& page, Row& row) {
-  // Lines are told apart by how they begin.
   for (const std::string_view line : page.Lines()) {
     const std::string trimmed = text::Trim(line);
-    const std::optional<LineKind> kind = FindLineKind(trimmed);
-    if (!kind) continue;
-    switch (*kind) {
-      case LineKind::Meta:
-        ReadMetaLine(row, trimmed);
-        break;
-      case LineKind::Description:
-        ReadDescriptionLine(row, trimmed);
-        break;
-      case LineKind::Name:
-        row[kName] = text::Trim(text::StripTags(text::Utf8ToShiftJis(trimmed)));
-        break;
-      case LineKind::Table:
-        ReadTableLine(row, trimmed);
-        return;
-    }
+    const LineRule* rule = FindLineRule(trimmed);
+    if (!rule) continue;
+    rule->read(trimmed, row);
+    if (rule->last) return;
   }
 }
 
