@@ -441,6 +441,12 @@ CommitResult ReplacingFile::Commit() {
   }
   if (result.kind != CommitResult::Committed) {
     result.keptAs = KeepBeside();
+    // No name beside the file could be had (one too long for the file system, say): the
+    // lines stay in the part file rather than be lost.
+    std::error_code error;
+    if (result.keptAs.empty() && std::filesystem::exists(PartFile(path_), error)) {
+      result.keptAs = PartFile(path_);
+    }
     if (result.keptAs.empty()) {
       Discard();
       return result;

@@ -24,9 +24,10 @@ enum class OpenResult {
 struct CommitResult {
   enum Kind {
     Committed,   // the file holds what was written
-    KeptBeside,  // the file was not replaced; what was written is in `keptAs` beside it
-    NotWritten,  // nothing is kept: a write failed, or not even a file beside it could
-                 // be made
+    KeptBeside,  // the file was not replaced; what was written is in `keptAs` beside it,
+                 // the part file itself where no other name could be had
+    NotWritten,  // nothing is kept: a write failed, or the part file is gone with its
+                 // folder
   } kind = NotWritten;
   std::filesystem::path keptAs;
   std::string reason;  // for KeptBeside and NotWritten: why, in plain English

@@ -363,6 +363,28 @@ TEST(ReplacingFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideI
   }
 }
 
+// A name that fits the file system with ".part" behind it may not fit with a kept
+// name's date and time in it: the new lines then stay in the part file.
+TEST(ReplacingFile, TheNewLinesStayInThePartFileWhereNoKeptNameFits) {
+  TempDir folder;
+  const auto target = folder / (std::string(240, 'a') + ".csv");  // 244 of 255 bytes
+  WriteBytes(target, "old");
+  ReplacingFile file;
+  ASSERT_EQ(file.Open(target), OpenResult::Opened);
+  ASSERT_TRUE(file.WriteRaw("new lines"));
+  std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+
+  const CommitResult committed = file.Commit();
+  EXPECT_EQ(committed.kind, CommitResult::KeptBeside);
+  EXPECT_EQ(committed.reason, "the file is read-only");
+  EXPECT_EQ(committed.keptAs, ReplacingFile::PartFile(target));
+  EXPECT_EQ(ReadBytes(committed.keptAs), "new lines");
+  EXPECT_EQ(ReadBytes(target), "old");
+  std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+}
+
 // A resumed run keeps the bytes the part file held up to the length it was told, and
 // goes on after them; one whose part file is missing or shorter does not start.
 TEST(ReplacingFile, AResumedRunGoesOnAfterTheBytesItKeeps) {
