@@ -34,8 +34,7 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
 }
 
 bool ReplaceContent(const std::filesystem::path& target, std::string_view bytes) {
-  std::filesystem::path beside = target;
-  beside += L".new";
+  const std::filesystem::path beside = NameBeside(target, ".new");
   std::error_code error;
   const bool existed = std::filesystem::exists(target, error);
   if (WriteNewFile(beside, bytes) &&
@@ -65,7 +64,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 int CreateBeside(const std::filesystem::path& target, std::string& name) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target.string() + ".new-" + std::to_string(random() % 1000000);
+    name = NameBeside(target, ".new-" + std::to_string(random() % 1000000)).string();
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

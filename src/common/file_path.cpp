@@ -1,11 +1,39 @@
 #include "common/file_path.h"
 
+#include <cstdint>
+
 namespace corvane {
 
 namespace {
 
 // As many links as Linux follows in one path before it gives up on a loop.
 constexpr int kMaxLinks = 40;
+
+// The longest name of a file in a folder: bytes on Linux, UTF-16 characters on Windows
+// (the path's own units on both).
+constexpr std::size_t kLongestName = 255;
+
+using NativeName = std::filesystem::path::string_type;
+
+// Whether `unit` continues a character (a UTF-8 continuation byte; on Windows the second
+// half of a surrogate pair), so that a name is not cut before it.
+bool ContinuesCharacter(NativeName::value_type unit) {
+#ifdef _WIN32
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+#else
+  return (static_cast<unsigned char>(unit) & 0xC0) == 0x80;
+#endif
+}
+
+// FNV-1a over the name's units: a mark that is the same in every run and on every
+// machine.
+std::uint32_t NameMark(const NativeName& name) {
+  std::uint32_t hash = 2166136261u;
+  for (const auto unit : name) {
+    hash = (hash ^ static_cast<std::uint32_t>(unit)) * 16777619u;
+  }
+  return hash;
+}
 
 }  // namespace
 
@@ -25,6 +53,23 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #else
   return std::fopen(path.c_str(), mode);
 #endif
+}
+
+std::filesystem::path NameBeside(const std::filesystem::path& file, std::string_view tail) {
+  const NativeName name = file.filename().native();
+  const NativeName added = PathFromUtf8(tail).native();
+  std::filesystem::path beside = file;
+  if (name.size() + added.size() <= kLongestName) {
+    beside += added;
+    return beside;
+  }
+  char mark[16];
+  std::snprintf(mark, sizeof mark, "~%08x", static_cast<unsigned>(NameMark(name)));
+  const NativeName marked = PathFromUtf8(mark).native() + added;
+  std::size_t kept = kLongestName - marked.size();  // the tails are a few characters
+  while (kept > 0 && ContinuesCharacter(name[kept])) --kept;
+  beside.replace_filename(name.substr(0, kept) + marked);
+  return beside;
 }
 
 std::optional<std::filesystem::path> LinkedFile(const std::filesystem::path& path) {

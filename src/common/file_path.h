@@ -18,6 +18,14 @@ std::string Utf8FromPath(const std::filesystem::path& path);
 // std::fopen for any path, Japanese names included; `mode` as fopen's ("wb", "r+b").
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
+// `file` with `tail` added to its name, such as "shops.csv.part" for "shops.csv". Where
+// the name with the tail would be too long for a name on the disk (255 bytes; on
+// Windows 255 UTF-16 characters), the name is cut, between characters, to make room for
+// the tail and a mark made from the whole name, "~" and eight hexadecimal digits: the
+// same file always has the same name beside it, and two long names that differ only
+// further on have different ones.
+std::filesystem::path NameBeside(const std::filesystem::path& file, std::string_view tail);
+
 // The file `path` finally names when it is a symbolic link, or a chain of them (a
 // relative link is read from the folder of the link), so that writing replaces that
 // file and leaves the link a link; `path` itself when it is no link or names nothing.

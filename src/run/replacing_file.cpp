@@ -328,9 +328,7 @@ std::string WhyNotReplaced(const std::filesystem::path& target) {
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 std::filesystem::path ReplacingFile::PartFile(const std::filesystem::path& path) {
-  std::filesystem::path part = path;
-  part += ".part";
-  return part;
+  return NameBeside(path, ".part");
 }
 
 std::filesystem::path ReplacingFile::KeptName(const std::filesystem::path& path, const std::tm& time,
@@ -339,13 +337,10 @@ std::filesystem::path ReplacingFile::KeptName(const std::filesystem::path& path,
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &time);
   std::string suffix = ".new-" + std::string(stamp);
   if (number > 1) suffix += "-" + std::to_string(number);
-  std::filesystem::path name = path.stem();
-  name += suffix;
-  name += path.extension();
   // Beside the file, its folder written as it was given.
-  std::filesystem::path kept = path;
-  kept.replace_filename(name);
-  return kept;
+  std::filesystem::path stem = path;
+  stem.replace_filename(path.stem());
+  return NameBeside(stem, suffix + Utf8FromPath(path.extension()));
 }
 
 OpenResult ReplacingFile::Open(const std::filesystem::path& path,

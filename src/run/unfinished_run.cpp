@@ -28,9 +28,7 @@ std::string Joined(const std::vector<int>& codes) {
 }  // namespace
 
 std::filesystem::path UnfinishedRunFile(const std::filesystem::path& target) {
-  std::filesystem::path file = target;
-  file += ".resume";
-  return file;
+  return NameBeside(target, ".resume");
 }
 
 bool SaveUnfinishedRun(const std::filesystem::path& file, const UnfinishedRun& run) {

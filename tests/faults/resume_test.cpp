@@ -44,10 +44,15 @@ void KillWhileReadingTokyo(FaultyService& service, std::string_view carrier,
 }
 
 TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsFile) {
+  // A name that leaves no room for ".part" or ".resume" behind it: the files beside it
+  // have names cut to fit.
+  std::string longName;
+  for (int i = 0; i < 83; ++i) longName += "店";  // 249 bytes; with ".csv" 253 of 255
   const struct {
     std::string_view carrier;
     std::string_view format;
     const char* extension;
+    std::string name = "shops";
   } cases[] = {
       {"docomo", "csv", ".csv"},
       {"au", "csv", ".csv"},
@@ -56,16 +61,17 @@ TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsFile) {
       {"au", "csv-utf8", ".csv"},
       {"softbank", "xlsx", ".xlsx"},
       {"au", "gpkg", ".gpkg"},
+      {"docomo", "csv", ".csv", longName},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.carrier) + " " + std::string(c.format));
+    SCOPED_TRACE(std::string(c.carrier) + " " + std::string(c.format) + " " + c.name);
     FaultyService service;
     TempDir folder;
     const auto uninterrupted = folder / (std::string("uninterrupted") + c.extension);
     CliProcess clean(Arguments(c.carrier, service.BaseUrl(), uninterrupted, c.format), folder);
     ASSERT_EQ(clean.Wait(), cli::kExitLinesWritten) << clean.Err();
 
-    const auto output = folder / (std::string("shops") + c.extension);
+    const auto output = folder.Path() / PathFromUtf8(c.name + c.extension);
     WriteBytes(output, "last month's file");
     KillWhileReadingTokyo(service, c.carrier, output, c.format, folder);
     EXPECT_EQ(ReadBytes(output), "last month's file");

@@ -363,26 +363,50 @@ TEST(ReplacingFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideI
   }
 }
 
-// A name that fits the file system with ".part" behind it may not fit with a kept
-// name's date and time in it: the new lines then stay in the part file.
-TEST(ReplacingFile, TheNewLinesStayInThePartFileWhereNoKeptNameFits) {
-  TempDir folder;
-  const auto target = folder / (std::string(240, 'a') + ".csv");  // 244 of 255 bytes
-  WriteBytes(target, "old");
-  ReplacingFile file;
-  ASSERT_EQ(file.Open(target), OpenResult::Opened);
-  ASSERT_TRUE(file.WriteRaw("new lines"));
-  std::filesystem::permissions(target, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
+// The new lines of a file that cannot be replaced are kept whatever its name: beside a
+// long name under a kept name cut to fit, and in the part file itself when no kept name
+// can be had.
+TEST(ReplacingFile, TheNewLinesAreKeptWhereNoWholeKeptNameFitsOrIsFree) {
+  const struct {
+    const char* what;
+    std::string name;
+    bool everyKeptNameTaken;
+  } cases[] = {
+      {"a name too long for a whole kept name", std::string(240, 'a') + ".csv", false},
+      {"every kept name taken", "docomo.csv", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    const auto target = folder / c.name;
+    WriteBytes(target, "old");
+    ReplacingFile file;
+    ASSERT_EQ(file.Open(target), OpenResult::Opened);
+    ASSERT_TRUE(file.WriteRaw("new lines"));
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    if (c.everyKeptNameTaken) {
+      // Every name of the seconds around the commit.
+      const auto now = std::chrono::system_clock::now();
+      for (int second = -2; second <= 10; ++second) {
+        const std::time_t time =
+            std::chrono::system_clock::to_time_t(now + std::chrono::seconds(second));
+        for (int number = 1; number <= 99; ++number) {
+          WriteBytes(ReplacingFile::KeptName(target, *std::localtime(&time), number), "taken");
+        }
+      }
+    }
 
-  const CommitResult committed = file.Commit();
-  EXPECT_EQ(committed.kind, CommitResult::KeptBeside);
-  EXPECT_EQ(committed.reason, "the file is read-only");
-  EXPECT_EQ(committed.keptAs, ReplacingFile::PartFile(target));
-  EXPECT_EQ(ReadBytes(committed.keptAs), "new lines");
-  EXPECT_EQ(ReadBytes(target), "old");
-  std::filesystem::permissions(target, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::add);
+    const CommitResult committed = file.Commit();
+    EXPECT_EQ(committed.kind, CommitResult::KeptBeside);
+    EXPECT_EQ(committed.reason, "the file is read-only");
+    EXPECT_EQ(ReadBytes(committed.keptAs), "new lines");
+    EXPECT_EQ(committed.keptAs == ReplacingFile::PartFile(target), c.everyKeptNameTaken)
+        << committed.keptAs;
+    EXPECT_EQ(ReadBytes(target), "old");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
 }
 
 // A resumed run keeps the bytes the part file held up to the length it was told, and
