@@ -64,8 +64,8 @@ class ReplacingFile {
   // Flushes and closes the part file and puts it in the place of the file. A file that
   // cannot be replaced (read-only, open in another program, a folder now has its name)
   // keeps its bytes, and the part file is kept beside it under a name that tells what it
-  // is (KeptName); when anything written did not reach the disk, or even that fails, the
-  // part file is removed.
+  // is (KeptName), or as it is where no such name can be had; when anything written did
+  // not reach the disk, the part file is removed.
   CommitResult Commit();
   // Up to `size` bytes of what was written, from `offset` on, read through the part
   // file's own handle (while it is held no other may open it on Windows); fewer at its
@@ -82,11 +82,13 @@ class ReplacingFile {
   // Closes and removes the part file; the file keeps what it held.
   void Discard();
 
-  // The file that holds the bytes until they are committed.
+  // The file that holds the bytes until they are committed: "<name>.part", cut short
+  // where that would be too long a name (NameBeside).
   static std::filesystem::path PartFile(const std::filesystem::path& path);
   // The name beside `path` a file is kept under when it cannot replace it, written at
   // `time`: "<stem>.new-YYYYMMDD-HHMMSS<extension>", with "-<number>" after the time
-  // from number 2 on. The extension stays last, so the file opens as the other would.
+  // from number 2 on, the stem cut short where the name would be too long. The extension
+  // stays last, so the file opens as the other would.
   static std::filesystem::path KeptName(const std::filesystem::path& path, const std::tm& time,
                                         int number);
 
