@@ -55,18 +55,19 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
-std::filesystem::path NameBeside(const std::filesystem::path& file, std::string_view tail) {
+std::filesystem::path NameBeside(const std::filesystem::path& file, std::string_view tail,
+                                 std::size_t room) {
   const NativeName name = file.filename().native();
   const NativeName added = PathFromUtf8(tail).native();
   std::filesystem::path beside = file;
-  if (name.size() + added.size() <= kLongestName) {
+  if (name.size() + added.size() + room <= kLongestName) {
     beside += added;
     return beside;
   }
   char mark[16];
   std::snprintf(mark, sizeof mark, "~%08x", static_cast<unsigned>(NameMark(name)));
   const NativeName marked = PathFromUtf8(mark).native() + added;
-  std::size_t kept = kLongestName - marked.size();  // the tails are a few characters
+  std::size_t kept = kLongestName - room - marked.size();  // tail and room are a few units
   while (kept > 0 && ContinuesCharacter(name[kept])) --kept;
   beside.replace_filename(name.substr(0, kept) + marked);
   return beside;

@@ -23,8 +23,10 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 // Windows 255 UTF-16 characters), the name is cut, between characters, to make room for
 // the tail and a mark made from the whole name, "~" and eight hexadecimal digits: the
 // same file always has the same name beside it, and two long names that differ only
-// further on have different ones.
-std::filesystem::path NameBeside(const std::filesystem::path& file, std::string_view tail);
+// further on have different ones. `room` is kept free behind the tail for what another
+// program adds to the name (SQLite's "-journal").
+std::filesystem::path NameBeside(const std::filesystem::path& file, std::string_view tail,
+                                 std::size_t room = 0);
 
 // The file `path` finally names when it is a symbolic link, or a chain of them (a
 // relative link is read from the folder of the link), so that writing replaces that

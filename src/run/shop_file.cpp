@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
+#include "common/file_path.h"
 #include "run/csv_lines.h"
 #include "run/geopackage_file.h"
 #include "run/shop_fields.h"
@@ -125,8 +126,10 @@ CommitResult ShopFile::Commit() {
 // cannot be built, fail the commit.
 bool ShopFile::Build() {
   const std::filesystem::path part = file_.PartPath();
-  std::filesystem::path built = part.empty() ? TemporaryFile() : part;
-  built += ".build";
+  // SQLite writes a GeoPackage's journal beside it, under its name with "-journal".
+  constexpr std::size_t kJournalRoom = std::string_view("-journal").size();
+  const std::filesystem::path built =
+      NameBeside(part.empty() ? TemporaryFile() : part, ".build", kJournalRoom);
   if (!part.empty() && !file_.Checkpoint()) return file_.ReplaceWith(built, false);
 
   // The shops come in pieces from where they are, and go out a line at a time.

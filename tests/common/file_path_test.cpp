@@ -17,9 +17,9 @@ std::filesystem::path Repeated(const std::string& part, int count, const std::st
   return PathFromUtf8(name + ending);
 }
 
-// A name beside a file is the file's name with the tail, unless that would not fit in a
-// name on the disk: then the name is cut between characters and marked, and still ends
-// in the tail.
+// A name beside a file is the file's name with the tail, unless that (and the room asked
+// for) would not fit in a name on the disk: then the name is cut between characters and
+// marked, and still ends in the tail.
 TEST(NameBeside, AddsTheTailAndCutsOnlyANameThatWouldNotFit) {
 #ifdef _WIN32
   const int fitting = 246;  // Japanese characters of one UTF-16 unit each: with ".csv" and
@@ -32,16 +32,18 @@ TEST(NameBeside, AddsTheTailAndCutsOnlyANameThatWouldNotFit) {
     std::filesystem::path file;
     const char* tail;
     bool cut;
+    std::size_t room = 0;
   } cases[] = {
       {"a short name", PathFromUtf8("folder/ドコモショップ情報.csv"), ".part", false},
       {"a name that fits exactly", Repeated("店", fitting, ".csv"), ".part", false},
       {"one character more", Repeated("店", fitting + 1, ".csv"), ".part", true},
       {"a longer tail", Repeated("店", fitting, ".csv"), ".resume", true},
       {"ASCII", Repeated("a", 250, ".csv"), ".part", true},
+      {"room kept behind the tail", Repeated("店", fitting, ".csv"), ".part", true, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::filesystem::path beside = NameBeside(c.file, c.tail);
+    const std::filesystem::path beside = NameBeside(c.file, c.tail, c.room);
     EXPECT_EQ(beside.parent_path(), c.file.parent_path());
     const std::string name = Utf8FromPath(beside.filename());
     EXPECT_TRUE(name.ends_with(c.tail)) << name;
@@ -49,8 +51,8 @@ TEST(NameBeside, AddsTheTailAndCutsOnlyANameThatWouldNotFit) {
       EXPECT_EQ(name, Utf8FromPath(c.file.filename()) + c.tail);
       continue;
     }
-    EXPECT_LE(Units(beside.filename()), 255u);
-    EXPECT_GE(Units(beside.filename()), 253u) << "cut no shorter than a character needs";
+    EXPECT_LE(Units(beside.filename()), 255u - c.room);
+    EXPECT_GE(Units(beside.filename()), 253u - c.room) << "cut no shorter than a character needs";
     // What is kept of the name is its beginning, whole characters only.
     const std::string original = Utf8FromPath(c.file.filename());
     const std::string kept = name.substr(0, name.rfind('~'));

@@ -62,6 +62,8 @@ TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsFile) {
       {"softbank", "xlsx", ".xlsx"},
       {"au", "gpkg", ".gpkg"},
       {"docomo", "csv", ".csv", longName},
+      {"au", "gpkg", ".gpkg", longName},
+      {"softbank", "xlsx", ".xlsx", longName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.carrier) + " " + std::string(c.format) + " " + c.name);
