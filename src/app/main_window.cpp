@@ -687,7 +687,7 @@ void MainWindow::ShowEndOfRun(const RunOutcome& outcome) {
   }
   if (outcome.end == RunEnd::FileNotWritten) {
     ShowMessage(outcome.keptFile.empty()
-                    ? U("ファイルに書き込めませんでした。")
+                    ? U("ファイルに書き込めませんでした。") + unfinished
                     : U("保存先のファイルを上書きできませんでした。\n取得した情報は次のファイルに保存しました。\n") +
                           FromPath(outcome.keptFile),
                 U("エラー"), kStyleInformation);

@@ -370,8 +370,9 @@ The lines go to FILE.part beside FILE, which takes the place of FILE when every
 prefecture was read (some shops' pages may have failed: status 5), and when the run is
 interrupted. A run that ends before (the site not reachable, a shop list that failed,
 the run failed) leaves FILE as it was and keeps its lines in FILE.part, with what
---resume needs in FILE.resume. When FILE cannot be replaced at the end (read-only, open
-in another program), the new file is kept beside it as FILE's name with
+--resume needs in FILE.resume; so does one whose disk fills up (status 4), with the
+lines of the prefectures it read whole. When FILE cannot be replaced at the end
+(read-only, open in another program), the new file is kept beside it as FILE's name with
 ".new-<date>-<time>" before its extension (status 4). A second run to a FILE that
 another run is writing ends at once (status 4).
 

@@ -45,7 +45,8 @@ std::string EndMessage(const RunOutcome& outcome, const std::string& file) {
                "); the new file was kept as " + Utf8FromPath(outcome.keptFile);
       }
       return "the file could not be written: " + file +
-             (outcome.fileProblem.empty() ? "" : " (" + outcome.fileProblem + ")");
+             (outcome.fileProblem.empty() ? "" : " (" + outcome.fileProblem + ")") +
+             UnfinishedNote(outcome, file);
     case RunEnd::ServiceUnreachable:
       return "the carrier's site was not reachable; try again later" +
              UnfinishedNote(outcome, file);

@@ -76,17 +76,18 @@ void CollectionRun::Run() {
 // failed, the run failed) leaves the file it would have replaced as it was and keeps
 // the lines it wrote in the part file, which a later run can continue; where it wrote
 // none, only a file that did not exist is made, with the header line. A file that
-// cannot be replaced at the end keeps the lines under a name of its own beside it.
+// cannot be replaced at the end keeps the lines under a name of its own beside it; one
+// that cannot be written (the disk full) keeps those of the prefectures read whole.
 // A device or a pipe has neither a file to keep nor a part file: it is given whatever
 // the run read, as at a stop.
 void CollectionRun::FinishFile() {
   if (fileNotWritten_) {
-    // No file holds the lines written.
-    outcome_.linesWritten = 0;
-    if (!fileOpened_) return;
-    file_.Discard();
-    std::error_code ignored;
-    std::filesystem::remove(unfinishedRecord_, ignored);
+    if (!fileOpened_) {
+      outcome_.linesWritten = 0;
+      return;
+    }
+    outcome_.fileProblem = file_.WriteProblem();
+    KeepWholePrefectures();
     return;
   }
   if (!fileOpened_) return;
@@ -108,12 +109,16 @@ void CollectionRun::FinishFile() {
     return;
   }
   const CommitResult committed = file_.Commit();
-  std::filesystem::remove(unfinishedRecord_, ignored);
-  if (committed.kind == CommitResult::Committed) return;
-  fileNotWritten_ = true;
+  if (committed.kind != CommitResult::Committed) {
+    fileNotWritten_ = true;
+    outcome_.fileProblem = committed.reason;
+  }
+  if (committed.kind == CommitResult::NotWritten) {
+    KeepWholePrefectures();
+    return;
+  }
   outcome_.keptFile = committed.keptAs;
-  outcome_.fileProblem = committed.reason;
-  if (outcome_.keptFile.empty()) outcome_.linesWritten = 0;
+  std::filesystem::remove(unfinishedRecord_, ignored);
 }
 
 RunEnd CollectionRun::EndOfRun() const {
@@ -183,7 +188,11 @@ bool CollectionRun::OpenFile() {
   if (!file_.WrittenDirectly()) {
     unfinishedRecord_ = UnfinishedRunFile(ResolvedTarget(request_.outputFile));
   }
-  if (!request_.continuing) NoteWholePrefectures(0);
+  if (request_.continuing) {
+    recordWritten_ = unfinished_;
+  } else {
+    NoteWholePrefectures(0);
+  }
   return true;
 }
 
@@ -196,7 +205,27 @@ void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
   unfinished_.prefecturesDone = prefecturesDone;
   unfinished_.bytes = *bytes;
   unfinished_.linesWritten = outcome_.linesWritten;
-  SaveUnfinishedRun(unfinishedRecord_, unfinished_);
+  if (SaveUnfinishedRun(unfinishedRecord_, unfinished_)) recordWritten_ = unfinished_;
+}
+
+// A file that could not be written (the disk full, say) keeps the prefectures its part
+// file holds whole, as a run that ended early does, for a later run to continue once the
+// trouble is mended; without one, no file holds a line.
+void CollectionRun::KeepWholePrefectures() {
+  std::error_code ignored;
+  const std::filesystem::path part = ReplacingFile::PartFile(ResolvedTarget(request_.outputFile));
+  const auto length = std::filesystem::file_size(part, ignored);
+  if (!unfinishedRecord_.empty() && recordWritten_ && recordWritten_->prefecturesDone > 0 &&
+      !ignored && length >= recordWritten_->bytes) {
+    file_.Keep();
+    outcome_.linesWritten = recordWritten_->linesWritten;
+    outcome_.unfinishedFile = part;
+    outcome_.previousFileKept = std::filesystem::exists(request_.outputFile, ignored);
+    return;
+  }
+  outcome_.linesWritten = 0;
+  file_.Discard();
+  std::filesystem::remove(unfinishedRecord_, ignored);
 }
 
 // A prefecture whose list states no shop, or that is stopped while it is listed, reports

@@ -87,6 +87,7 @@ class CollectionRun : private PageSource {
   bool CollectPrefecture(int position);
   void NoteWholePrefectures(int prefecturesDone);
   void FinishFile();
+  void KeepWholePrefectures();
   RunEnd EndOfRun() const;
   void Report(ShopProgress& progress, int position);
   void WriteRow(const Row& row);
@@ -112,6 +113,9 @@ class CollectionRun : private PageSource {
   bool everyPrefectureRead_ = false;
   UnfinishedRun unfinished_;  // how far the part file is whole, as recorded beside it
   std::filesystem::path unfinishedRecord_;
+  // The record as it was last written beside the part file (a record that could not be
+  // written leaves the one before).
+  std::optional<UnfinishedRun> recordWritten_;
   int connectionFailuresInARow_ = 0;
   int failedPagesInARow_ = 0;
   ShopFile file_;

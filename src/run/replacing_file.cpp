@@ -383,10 +383,9 @@ std::string ReplacingFile::Read(std::uintmax_t offset, std::size_t size) {
   return bytes;
 }
 
-bool ReplacingFile::ReplaceWith(const std::filesystem::path& built, bool usable) {
+bool ReplacingFile::ReplaceWith(const std::filesystem::path& built) {
   std::ifstream bytes(built, std::ios::binary);
-  if (!usable || !bytes || file_ == nullptr || failed_ || !Flush() ||
-      (length_ > 0 && !Empty(file_))) {
+  if (!bytes || file_ == nullptr || failed_ || !Flush() || (length_ > 0 && !Empty(file_))) {
     NoteFailure();
   } else {
     length_ = 0;
@@ -399,6 +398,10 @@ bool ReplacingFile::ReplaceWith(const std::filesystem::path& built, bool usable)
   std::error_code ignored;
   std::filesystem::remove(built, ignored);
   return !failed_;
+}
+
+std::string ReplacingFile::WriteProblem() const {
+  return failed_ ? WriteFailure(writeError_) : std::string();
 }
 
 std::optional<std::uintmax_t> ReplacingFile::Checkpoint() {
@@ -422,7 +425,6 @@ CommitResult ReplacingFile::Commit() {
   }
   if (!Flush()) {
     result.reason = WriteFailure(writeError_);
-    Discard();
     return result;
   }
   // A read-only file keeps its bytes, also where the system would let a rename replace

@@ -61,20 +61,22 @@ class ReplacingFile {
   // Puts what was written on the disk and returns how long the file is so far; nothing
   // once a write has failed.
   std::optional<std::uintmax_t> Checkpoint();
+  // Why a write failed, in plain English ("the disk is full"); empty while none has.
+  std::string WriteProblem() const;
   // Flushes and closes the part file and puts it in the place of the file. A file that
   // cannot be replaced (read-only, open in another program, a folder now has its name)
   // keeps its bytes, and the part file is kept beside it under a name that tells what it
-  // is (KeptName), or as it is where no such name can be had; when anything written did
-  // not reach the disk, the part file is removed.
+  // is (KeptName), or as it is where no such name can be had. When anything written did
+  // not reach the disk, nothing is replaced and the part file stays open, for the caller
+  // to Keep or Discard (as the destructor does).
   CommitResult Commit();
   // Up to `size` bytes of what was written, from `offset` on, read through the part
   // file's own handle (while it is held no other may open it on Windows); fewer at its
   // end, none after it or on a failure. Meant for after a Checkpoint.
   std::string Read(std::uintmax_t offset, std::size_t size);
   // Puts the bytes of the file `built` in the place of everything written so far, and
-  // removes it; false, as after any failed write, when `usable` is false or they cannot
-  // all be copied.
-  bool ReplaceWith(const std::filesystem::path& built, bool usable);
+  // removes it; false, as after any failed write, when they cannot all be copied.
+  bool ReplaceWith(const std::filesystem::path& built);
   // The part file that holds the bytes; empty when the file is written directly.
   std::filesystem::path PartPath() const { return path_.empty() ? path_ : PartFile(path_); }
   // Closes the part file and leaves it, unlocked, for a run that resumes it.

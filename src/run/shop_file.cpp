@@ -30,6 +30,18 @@ nlohmann::ordered_json Geometry(const Collector& collector, const ShopFields& fi
 }
 
 // A name in the system's temporary folder, for a file built to go to a device.
+// Whether the disk has room for `built` to be copied over shops of `shopsLength` bytes,
+// whose room it takes first, and for what a file system needs besides. A disk that does
+// not tell is given the try.
+bool RoomToCopy(const std::filesystem::path& built, std::uintmax_t shopsLength) {
+  constexpr std::uintmax_t kSpareRoom = 1 << 14;
+  std::error_code sizeError;
+  std::error_code spaceError;
+  const std::uintmax_t size = std::filesystem::file_size(built, sizeError);
+  const std::filesystem::space_info space = std::filesystem::space(built, spaceError);
+  return sizeError || spaceError || space.available + shopsLength >= size + kSpareRoom;
+}
+
 std::filesystem::path TemporaryFile() {
   std::random_device random;
   return std::filesystem::temp_directory_path() / ("corvane-" + std::to_string(random()));
@@ -110,11 +122,11 @@ bool ShopFile::Write(const Row& row, const SentText& sent) {
   return file_.WriteRaw(shop);
 }
 
-// A closing that cannot be written, or a file that cannot be built, fails the commit,
-// as any failed write does.
+// A closing that cannot be written fails the commit, as any failed write does.
 CommitResult ShopFile::Commit() {
   if (BuiltAtCommit(format_.format)) {
-    Build();
+    CommitResult notBuilt;
+    if (!Build(notBuilt.reason)) return notBuilt;
   } else {
     file_.WriteRaw(format_.Closing(anyShop_));
   }
@@ -122,15 +134,21 @@ CommitResult ShopFile::Commit() {
 }
 
 // Builds the workbook or the GeoPackage from the shops the part file holds, beside it,
-// and puts it in the place of the shops. Shops that cannot be read back, or a file that
-// cannot be built, fail the commit.
-bool ShopFile::Build() {
+// and puts it in the place of the shops. False, with the reason in `problem`, when it
+// could not: where the part file's shops are whole it stays as it was (the disk full
+// before, or while, the file was built); shops that cannot be read back, or a copy that
+// failed half way, remove it.
+bool ShopFile::Build(std::string& problem) {
   const std::filesystem::path part = file_.PartPath();
   // SQLite writes a GeoPackage's journal beside it, under its name with "-journal".
   constexpr std::size_t kJournalRoom = std::string_view("-journal").size();
   const std::filesystem::path built =
       NameBeside(part.empty() ? TemporaryFile() : part, ".build", kJournalRoom);
-  if (!part.empty() && !file_.Checkpoint()) return file_.ReplaceWith(built, false);
+  const std::optional<std::uintmax_t> shopsLength = file_.Checkpoint();
+  if (!part.empty() && !shopsLength) {
+    problem = file_.WriteProblem();
+    return false;
+  }
 
   // The shops come in pieces from where they are, and go out a line at a time.
   const auto piece = [&](std::uintmax_t offset) {
@@ -161,12 +179,27 @@ bool ShopFile::Build() {
     }
     return fields.get<ShopFields>();
   };
-  std::string error;
   const bool written =
       format_.format == OutputFormat::Workbook
-          ? WriteWorkbook(built, *format_.collector, nextShop, error)
-          : WriteGeoPackage(built, *format_.collector, format_.carrierKey, nextShop, error);
-  return file_.ReplaceWith(built, written && shopsWhole);
+          ? WriteWorkbook(built, *format_.collector, nextShop, problem)
+          : WriteGeoPackage(built, *format_.collector, format_.carrierKey, nextShop, problem);
+  if (!written && shopsWhole) return false;
+  std::error_code ignored;
+  if (!shopsWhole) {
+    std::filesystem::remove(built, ignored);
+    problem = "the shops written could not be read back";
+    file_.Discard();
+    return false;
+  }
+  if (!part.empty() && !RoomToCopy(built, *shopsLength)) {
+    std::filesystem::remove(built, ignored);
+    problem = "the disk is full";
+    return false;
+  }
+  if (file_.ReplaceWith(built)) return true;
+  problem = file_.WriteProblem();
+  file_.Discard();
+  return false;
 }
 
 }  // namespace corvane

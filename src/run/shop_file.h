@@ -68,18 +68,20 @@ class ShopFile {
   // The length of what was written so far, on the disk; nothing once a write failed.
   std::optional<std::uintmax_t> Checkpoint() { return file_.Checkpoint(); }
   // Writes what comes after the last shop, or builds the file from its shops, and puts
-  // the file into its place (replacing_file.h).
+  // the file into its place (replacing_file.h). As there, a file that is not written may
+  // leave its part file open, to be kept or discarded.
   CommitResult Commit();
   // Leaves the part file as it is, without what comes after the last shop, to be
   // taken up again.
   void Keep() { file_.Keep(); }
   // Removes the part file; the file keeps what it held.
   void Discard() { file_.Discard(); }
+  std::string WriteProblem() const { return file_.WriteProblem(); }
   // Whether the file is a device or a pipe, written as it goes, with no part file.
   bool WrittenDirectly() const { return file_.PartPath().empty(); }
 
  private:
-  bool Build();
+  bool Build(std::string& problem);
 
   ReplacingFile file_;
   ShopFormat format_;

@@ -514,5 +514,20 @@ TEST_F(HeldRun, RunFailureIsReported) {
   EXPECT_EQ(dialogs->messages.size(), 1u) << "the real run's end is not shown again";
 }
 
+// A file that could not be written (the disk full, say) but kept the prefectures read
+// whole says where they are, as a run that ended early does.
+TEST_F(HeldRun, AFileNotWrittenThatKeptItsWholePrefecturesSaysSo) {
+  RunOutcome notWritten;
+  notWritten.end = RunEnd::FileNotWritten;
+  notWritten.fileProblem = "the disk is full";
+  notWritten.previousFileKept = true;
+  notWritten.unfinishedFile = files / "out.csv.part";
+  window->OnRunEnded(window->CurrentRun(), notWritten);
+  ExpectOneMessage("ファイルに書き込めませんでした。\r\n保存先の既存のファイルは変更していません。"
+                   "\r\n取得できた分は一時ファイルに保存しました。同じ保存先でもう一度取得を開始すると、"
+                   "続きから取得できます。",
+                   "エラー", kInformation);
+}
+
 }  // namespace
 }  // namespace corvane::app::testing

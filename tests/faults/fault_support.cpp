@@ -168,4 +168,21 @@ std::string FaultyService::CleanCsv(std::string_view carrier) {
 CliProcess::CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
     : testing::CliProcess(CORVANE_CLI_PROGRAM, arguments, folder) {}
 
+namespace {
+
+std::vector<std::string> LimitedRun(const std::vector<std::string>& arguments,
+                                    std::uintmax_t fileSizeLimit) {
+  std::vector<std::string> run = {
+      "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(fileSizeLimit) + " -- \"$@\"",
+      "sh", CORVANE_CLI_PROGRAM};
+  run.insert(run.end(), arguments.begin(), arguments.end());
+  return run;
+}
+
+}  // namespace
+
+CliProcess::CliProcess(const std::vector<std::string>& arguments, const TempDir& folder,
+                       std::uintmax_t fileSizeLimit)
+    : testing::CliProcess("/bin/sh", LimitedRun(arguments, fileSizeLimit), folder) {}
+
 }  // namespace corvane::faults

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -94,6 +95,10 @@ Ended RunCli(const cli::CliOptions& options, std::chrono::seconds bound = kRunEn
 class CliProcess : public testing::CliProcess {
  public:
   CliProcess(const std::vector<std::string>& arguments, const TempDir& folder);
+  // One whose files cannot grow beyond `fileSizeLimit` bytes: a write past it fails, as
+  // on a full disk (the limit of the process, with the signal that would end it ignored).
+  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder,
+             std::uintmax_t fileSizeLimit);
 };
 
 // The records of a CSV file, header first, each without the CR LF that ends it (a

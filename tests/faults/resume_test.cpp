@@ -96,6 +96,47 @@ TEST(Resume, AKilledRunContinuedGivesTheUninterruptedRunsFile) {
   }
 }
 
+// A file that could not be written, its disk full while the shops were written or while
+// the file was built from them, keeps the prefectures read whole for a later run, and
+// --resume finishes it once there is room.
+TEST(Resume, AFileThatCouldNotBeWrittenKeepsTheWholePrefecturesToContinue) {
+  const struct {
+    std::string_view format;
+    const char* extension;
+    double room;  // of the uninterrupted file's size
+  } cases[] = {
+      {"csv", ".csv", 0.6},     // 千葉県 fits, 東京都 or 神奈川県 does not
+      {"gpkg", ".gpkg", 0.95},  // the shops fit, the GeoPackage built from them does not
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    FaultyService service;
+    TempDir folder;
+    const auto uninterrupted = folder / (std::string("uninterrupted") + c.extension);
+    CliProcess clean(Arguments("docomo", service.BaseUrl(), uninterrupted, c.format), folder);
+    ASSERT_EQ(clean.Wait(), cli::kExitLinesWritten) << clean.Err();
+    const auto room = static_cast<std::uintmax_t>(
+        static_cast<double>(std::filesystem::file_size(uninterrupted)) * c.room);
+
+    const auto output = folder / (std::string("shops") + c.extension);
+    WriteBytes(output, "last month's file");
+    CliProcess full(Arguments("docomo", service.BaseUrl(), output, c.format), folder, room);
+    EXPECT_EQ(full.Wait(), cli::kExitNotWritten);
+    EXPECT_NE(full.Err().find("run the same command with --resume"), std::string::npos)
+        << full.Err();
+    EXPECT_EQ(ReadBytes(output), "last month's file");
+    ASSERT_TRUE(std::filesystem::exists(UnfinishedRunFile(output)));
+
+    service.Front().ForgetRequests();
+    CliProcess resumed(Arguments("docomo", service.BaseUrl(), output, c.format, {"--resume"}),
+                       folder);
+    EXPECT_EQ(resumed.Wait(), cli::kExitLinesWritten) << resumed.Err();
+    std::string difference;
+    EXPECT_TRUE(testing::SameContent(output, uninterrupted, difference)) << difference;
+    EXPECT_EQ(service.Front().Count(ListTarget("docomo", 12)), 0);
+  }
+}
+
 // Several carriers killed together continue each where its own run stood; a carrier
 // whose file was already whole is left as it is.
 TEST(Resume, SeveralCarriersKilledAndContinuedGiveTheUninterruptedFiles) {
