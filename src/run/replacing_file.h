@@ -26,8 +26,9 @@ struct CommitResult {
     Committed,   // the file holds what was written
     KeptBeside,  // the file was not replaced; what was written is in `keptAs` beside it,
                  // the part file itself where no other name could be had
-    NotWritten,  // nothing is kept: a write failed, or the part file is gone with its
-                 // folder
+    NotWritten,  // the file was not replaced and nothing is kept beside it: a write
+                 // failed (the part file then stays open, see Commit), or the part file
+                 // is gone with its folder
   } kind = NotWritten;
   std::filesystem::path keptAs;
   std::string reason;  // for KeptBeside and NotWritten: why, in plain English
