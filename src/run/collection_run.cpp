@@ -212,20 +212,20 @@ void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
 // file holds whole, as a run that ended early does, for a later run to continue once the
 // trouble is mended; without one, no file holds a line.
 void CollectionRun::KeepWholePrefectures() {
-  std::error_code ignored;
+  std::error_code error;
   const std::filesystem::path part = ReplacingFile::PartFile(ResolvedTarget(request_.outputFile));
-  const auto length = std::filesystem::file_size(part, ignored);
-  if (!unfinishedRecord_.empty() && recordWritten_ && recordWritten_->prefecturesDone > 0 &&
-      !ignored && length >= recordWritten_->bytes) {
+  const auto length = std::filesystem::file_size(part, error);
+  if (recordWritten_ && recordWritten_->prefecturesDone > 0 && !error &&
+      length >= recordWritten_->bytes) {
     file_.Keep();
     outcome_.linesWritten = recordWritten_->linesWritten;
     outcome_.unfinishedFile = part;
-    outcome_.previousFileKept = std::filesystem::exists(request_.outputFile, ignored);
+    outcome_.previousFileKept = std::filesystem::exists(request_.outputFile, error);
     return;
   }
   outcome_.linesWritten = 0;
   file_.Discard();
-  std::filesystem::remove(unfinishedRecord_, ignored);
+  std::filesystem::remove(unfinishedRecord_, error);
 }
 
 // A prefecture whose list states no shop, or that is stopped while it is listed, reports

@@ -29,7 +29,6 @@ nlohmann::ordered_json Geometry(const Collector& collector, const ShopFields& fi
   return {{"type", "Point"}, {"coordinates", {point->longitude, point->latitude}}};
 }
 
-// A name in the system's temporary folder, for a file built to go to a device.
 // Whether the disk has room for `built` to be copied over shops of `shopsLength` bytes,
 // whose room it takes first, and for what a file system needs besides. A disk that does
 // not tell is given the try.
@@ -42,6 +41,7 @@ bool RoomToCopy(const std::filesystem::path& built, std::uintmax_t shopsLength) 
   return sizeError || spaceError || space.available + shopsLength >= size + kSpareRoom;
 }
 
+// A name in the system's temporary folder, for a file built to go to a device.
 std::filesystem::path TemporaryFile() {
   std::random_device random;
   return std::filesystem::temp_directory_path() / ("corvane-" + std::to_string(random()));
@@ -183,7 +183,6 @@ bool ShopFile::Build(std::string& problem) {
       format_.format == OutputFormat::Workbook
           ? WriteWorkbook(built, *format_.collector, nextShop, problem)
           : WriteGeoPackage(built, *format_.collector, format_.carrierKey, nextShop, problem);
-  if (!written && shopsWhole) return false;
   std::error_code ignored;
   if (!shopsWhole) {
     std::filesystem::remove(built, ignored);
@@ -191,6 +190,7 @@ bool ShopFile::Build(std::string& problem) {
     file_.Discard();
     return false;
   }
+  if (!written) return false;  // the shops stay as they were
   if (!part.empty() && !RoomToCopy(built, *shopsLength)) {
     std::filesystem::remove(built, ignored);
     problem = "the disk is full";
