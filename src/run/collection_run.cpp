@@ -253,6 +253,7 @@ bool CollectionRun::CollectPrefecture(int position) {
   bool listEnded = false;
   while (progress.shopsDone < progress.shopsTotal && !stopped_) {
     const int failedBeforeShop = outcome_.pagesFailed;
+    sentText_.NextShop();
     const ShopRead read = shops->ReadNextShop(row);
     if (read == ShopRead::Stopped) break;
     if (read == ShopRead::ListEnded) {

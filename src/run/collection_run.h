@@ -119,7 +119,8 @@ class CollectionRun : private PageSource {
   int connectionFailuresInARow_ = 0;
   int failedPagesInARow_ = 0;
   ShopFile file_;
-  // The lines of the prefecture's pages that code page 932 changes characters of.
+  // The lines of the prefecture's list and of the shop being read that code page 932
+  // changes characters of.
   SentText sentText_;
   Row freshRow_;  // the columns' initial values, code page 932
   std::optional<TimeLeftEstimate> timeLeft_;

@@ -9,10 +9,6 @@ namespace corvane {
 
 namespace {
 
-// How many noted lines are kept: those of the shop being read, and of the list page
-// that named it, are among the latest.
-constexpr std::size_t kLinesKept = 256;
-
 // The code unit of a "\uXXXX" escape (also "\U", as the rules read it) at `pos`.
 std::optional<std::uint16_t> EscapeAt(std::string_view utf8, std::size_t pos) {
   if (pos + 6 > utf8.size() || utf8[pos] != '\\' ||
@@ -44,6 +40,21 @@ bool IsLowSurrogate(std::uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFF
 std::uint16_t FormCode(std::string_view form) {
   const auto byte = [&form](std::size_t at) { return static_cast<unsigned char>(form[at]); };
   return static_cast<std::uint16_t>(form.size() == 2 ? byte(0) << 8 | byte(1) : byte(0));
+}
+
+// A code page 932 text with every character the rules may make half-width made so, as
+// a line's `plain` is.
+std::string Plain(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t size = text::CharSize(text, pos);
+    const std::string_view character = text.substr(pos, size);
+    const std::string halfWidth = size == 2 ? text::ToHalfWidth(character) : std::string();
+    plain += halfWidth.size() == 1 ? std::string_view(halfWidth) : character;
+    pos += size;
+  }
+  return plain;
 }
 
 }  // namespace
@@ -85,7 +96,13 @@ SentText::Line SentText::Aligned(std::string_view utf8) {
     character.sentStart = static_cast<std::uint32_t>(line.sent.size());
     codepage::AppendUtf8(codePoint, line.sent);
     character.sentSize = static_cast<std::uint8_t>(line.sent.size() - character.sentStart);
+    character.plainStart = static_cast<std::uint32_t>(line.plain.size());
     line.form += form;
+    if (character.halfWidth != 0) {
+      line.plain += character.halfWidth;
+    } else {
+      line.plain += form;
+    }
     line.characters.push_back(character);
   };
   for (std::size_t pos = 0; pos < utf8.size();) {
@@ -116,8 +133,15 @@ SentText::Line SentText::Aligned(std::string_view utf8) {
   return line;
 }
 
+void SentText::NextShop() {
+  listing_ = false;
+  shopLines_.clear();
+}
+
 void SentText::Forget() {
-  lines_.clear();
+  listLines_.clear();
+  shopLines_.clear();
+  listing_ = true;
   changedForms_.clear();
   anyWithoutForm_ = false;
 }
@@ -135,8 +159,7 @@ void SentText::Note(const text::Page& page) {
             FormCode(std::string_view(line.form).substr(character.formStart, character.formSize)));
       }
     }
-    lines_.push_front(std::move(line));
-    if (lines_.size() > kLinesKept) lines_.pop_back();
+    (listing_ ? listLines_ : shopLines_).push_back(std::move(line));
   }
 }
 
@@ -153,7 +176,7 @@ bool SentText::MayHoldChanged(std::string_view field) const {
 }
 
 std::string SentText::Restore(std::string_view field) const {
-  if (lines_.empty() || field.empty() || !MayHoldChanged(field)) return codepage::ToUtf8(field);
+  if ((listLines_.empty() && shopLines_.empty()) || field.empty() || !MayHoldChanged(field)) return codepage::ToUtf8(field);
   std::string restored;
   if (Find(field, restored)) return restored;
   // The pieces between blanks, which the rules may have joined from several lines.
@@ -179,11 +202,28 @@ std::vector<std::string> SentText::Restore(const Row& row) const {
 // The field where it first stands in the latest line that holds it, appended to
 // `restored`.
 bool SentText::Find(std::string_view field, std::string& restored) const {
-  for (const Line& line : lines_) {
-    for (std::size_t first = 0; first < line.characters.size(); ++first) {
-      if (line.characters[first].formSize != 0 && MatchAt(line, first, field, restored)) {
-        return true;
-      }
+  const std::string plainField = Plain(field);
+  for (const std::vector<Line>* lines : {&shopLines_, &listLines_}) {
+    for (auto line = lines->rbegin(); line != lines->rend(); ++line) {
+      if (FindIn(*line, field, plainField, restored)) return true;
+    }
+  }
+  return false;
+}
+
+// The first place in the line where the field stands. Wherever it does, its plain form
+// stands in the line's, so only those places are checked.
+bool SentText::FindIn(const Line& line, std::string_view field, std::string_view plainField,
+                      std::string& restored) {
+  const auto byPlainStart = [](const Character& c, std::size_t at) { return c.plainStart < at; };
+  for (std::size_t at = line.plain.find(plainField); at != std::string::npos;
+       at = line.plain.find(plainField, at + 1)) {
+    // The character with a form that starts there, if one does.
+    auto first = std::lower_bound(line.characters.begin(), line.characters.end(), at, byPlainStart);
+    while (first != line.characters.end() && first->formSize == 0) ++first;
+    if (first == line.characters.end() || first->plainStart != at) continue;
+    if (MatchAt(line, static_cast<std::size_t>(first - line.characters.begin()), field, restored)) {
+      return true;
     }
   }
   return false;

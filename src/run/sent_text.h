@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,15 +26,19 @@ class SentText {
  public:
   // Notes the lines of a page, as downloaded (UTF-8), that hold a character whose code
   // page 932 form reads back as another character or that has none, raw or as a
-  // "\uXXXX" escape. Only the latest lines are kept.
+  // "\uXXXX" escape: as lines of the prefecture's list until its first shop is read,
+  // then as lines of the shop being read.
   void Note(const text::Page& page);
-  // Forgets every line noted.
+  // A new shop is read: the lines of the shop before are forgotten, the list's are kept.
+  void NextShop();
+  // A new prefecture is listed: every line noted is forgotten.
   void Forget();
 
   // A field of code page 932 text in UTF-8, with the characters the service sent where
   // the field stands in a noted line: the whole field, or else each of its pieces
-  // between ASCII blanks; the first match from the latest line wins. Characters found
-  // nowhere are converted as they are.
+  // between ASCII blanks. The shop's own lines are searched before the list's, the
+  // latest first, and the first match wins. Characters found nowhere are converted as
+  // they are.
   std::string Restore(std::string_view field) const;
   // Every field of a row.
   std::vector<std::string> Restore(const Row& row) const;
@@ -50,10 +53,14 @@ class SentText {
     bool readsBack = true;
     std::uint32_t sentStart = 0;
     std::uint8_t sentSize = 0;
+    std::uint32_t plainStart = 0;  // where the character stands in the line's `plain`
   };
   struct Line {
     std::string sent;  // UTF-8
     std::string form;  // code page 932
+    // The form with every character the rules may make half-width made so, which a
+    // field stands in wherever it matches: searched first, then each place checked.
+    std::string plain;
     std::vector<Character> characters;
   };
 
@@ -61,10 +68,14 @@ class SentText {
   static bool NeedsNoting(std::string_view utf8);
   bool MayHoldChanged(std::string_view field) const;
   bool Find(std::string_view field, std::string& restored) const;
+  static bool FindIn(const Line& line, std::string_view field, std::string_view plainField,
+                     std::string& restored);
   static bool MatchAt(const Line& line, std::size_t first, std::string_view field,
                       std::string& restored);
 
-  std::deque<Line> lines_;  // the latest first
+  std::vector<Line> listLines_;  // noted before the prefecture's first shop was read
+  std::vector<Line> shopLines_;  // noted while the current shop was read
+  bool listing_ = true;
   // The forms that characters which do not read back took, as FormCode numbers, since
   // the lines were last forgotten; and whether a character without a form was seen.
   std::unordered_set<std::uint16_t> changedForms_;

@@ -72,6 +72,26 @@ TEST(SentText, TheLatestLineWins) {
   EXPECT_EQ(sent.Restore(Cleaned("<p>〜</p>")), "～");
 }
 
+TEST(SentText, AShopsFieldsComeFromItsOwnPagesAndTheList) {
+  SentText sent;
+  sent.Note(text::Page(R"({"company":"\u682a\u5f0f\u4f1a\u793e\ud842\udfb7\u301c"})"));
+  sent.NextShop();
+  sent.Note(text::Page("<p>10:00〜19:00</p>\n"));  // WAVE DASH
+  // The next shop's page sends FULLWIDTH TILDE, which reads back: nothing of it is noted,
+  // and the shop before's WAVE DASH is not its.
+  sent.NextShop();
+  sent.Note(text::Page("<p>10:00～19:00</p>\n"));
+  EXPECT_EQ(sent.Restore(Cleaned("<p>10:00〜19:00</p>")), "10:00～19:00");
+
+  // The list's line stays, however many lines the shops' pages hold.
+  for (int shop = 0; shop < 300; ++shop) {
+    sent.NextShop();
+    sent.Note(text::Page("<p>𠮷</p>\n<p>é</p>\n<p>〜</p>\n<p>¥</p>\n<p>😀</p>\n<p>−</p>\n"));
+  }
+  EXPECT_EQ(sent.Restore(text::DecodeUnicodeEscapes(R"(\u682a\u5f0f\u4f1a\u793e\u301c)")),
+            "株式会社𠮷〜");
+}
+
 TEST(SentText, MalformedLinesAreNotNoted) {
   // The rules read nothing of a line that is not UTF-8.
   SentText sent = Noting("<p>〜\xFF</p>\n");
