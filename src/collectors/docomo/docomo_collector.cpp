@@ -64,7 +64,9 @@ class DocomoListing : public ShopListing {
 
   // Moves on to the next list page, up to the last one the count asks for: Read when it
   // did. A page without items ends the list; one with items but no shop gives an empty
-  // list of shops. The values being gathered carry over from one page to the next.
+  // list of shops, and ten such pages in a row end the list too, or a count far above
+  // the shops listed would have page after page asked for. The values being gathered
+  // carry over from one page to the next.
   ShopRead ReadNextListPage() {
     if (page_ >= lastPage_) return ShopRead::ListEnded;
     ++page_;
@@ -77,8 +79,15 @@ class DocomoListing : public ShopListing {
     }
     shops_ = docomo::ReadListedShops(items, gathered_);
     next_ = 0;
+    pagesWithoutAShop_ = shops_.empty() ? pagesWithoutAShop_ + 1 : 0;
+    if (pagesWithoutAShop_ == kPagesWithoutAShopEndingTheList) {
+      lastPage_ = page_;
+      return ShopRead::ListEnded;
+    }
     return ShopRead::Read;
   }
+
+  static constexpr int kPagesWithoutAShopEndingTheList = 10;
 
   const std::string baseUrl_;
   const std::string prefectureCode_;  // "01" to "47"
@@ -86,6 +95,7 @@ class DocomoListing : public ShopListing {
   int count_ = 0;
   int page_ = 1;      // the list page shops_ comes from
   int lastPage_ = 0;  // the last list page to ask for
+  int pagesWithoutAShop_ = 0;  // in a row, up to page_
   ListedShop gathered_;
   std::vector<ListedShop> shops_;
   std::size_t next_ = 0;  // the index in shops_ of the next shop to read

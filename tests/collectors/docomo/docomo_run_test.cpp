@@ -279,6 +279,25 @@ TEST(DocomoRun, PageWithoutAShopMovesOnToTheNextPage) {
   }
 }
 
+// A count far above the shops listed, answered past the end with pages that list none
+// (as the service does), ends after ten such pages in a row instead of asking for every
+// page the count would take.
+TEST(DocomoRun, TenPagesWithoutAShopInARowEndTheList) {
+  FakeDocomo service;
+  const std::vector<ListPageShop> shops = NumberedShops(1000001, 2);
+  service.Serve(ListTarget(1), ListPage(2147483647, shops));
+  for (int page = 2; page <= 20; ++page) {
+    service.Serve(ListTarget(page), "{\"total\":2147483647,\"shops\":[]}\n");
+  }
+  service.Start();
+
+  const CollectedRun run = RunDocomo(service.BaseUrl());
+
+  EXPECT_EQ(run.csv, CsvBytes(ListOnlyRows(service.BaseUrl(), shops)));
+  EXPECT_EQ(service.Targets().size(), 1u + 2u + 10u);
+  EXPECT_EQ(service.Targets().back(), ListTarget(11));
+}
+
 // The code, postal code and fax number being gathered are kept from one list page to the
 // next: a shop before any "add_shop_code" of its page has the values of the shop before.
 TEST(DocomoRun, GatheredValuesCarryOverToTheNextListPage) {
