@@ -376,8 +376,9 @@ lines of the prefectures it read whole. When FILE cannot be replaced at the end
 ".new-<date>-<time>" before its extension (status 4). A second run to a FILE that
 another run is writing ends at once (status 4).
 
-A page answered with a status of 400 or more, larger than 64 MiB, or taking longer than
-120 s in all, is a failed page and is never read as the carrier's answer. After 10
+A page answered with any status but 2xx (an error, or a redirect that could not be
+followed), larger than 64 MiB, or taking longer than 120 s in all, is a failed page and
+is never read as the carrier's answer. After 10
 connection failures in a row, or 10 failed pages in a row (after their tries), the run
 ends as not reachable: with Retry-After at its 60 s most, in about 20 minutes at most.
 

@@ -147,7 +147,7 @@ int NextProcessAgent() {
 bool DownloadResult::PageFailed() const {
   switch (outcome) {
     case Outcome::Received:
-      return httpStatus >= 400;
+      return httpStatus < 200 || httpStatus >= 300;
     case Outcome::Aborted:
       return false;  // the user stopped; the page itself did not fail
     default:

@@ -54,7 +54,8 @@ struct DownloadResult {
   // A failure that may well not happen again: a connection that failed or broke, a
   // time-out, or an answer of 408, 429 or 5xx.
   bool Transient() const;
-  // A page that brought no usable answer: a failed transfer or a status of 400 or more.
+  // A page that brought no usable answer: a failed transfer, or a final status that is
+  // not a success (2xx): an error, or a redirect that could not be followed.
   bool PageFailed() const;
   // A sign that the carrier's service could not be reached: a failed transfer, or an
   // answer of 429 or 5xx.

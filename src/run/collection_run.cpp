@@ -295,7 +295,7 @@ void CollectionRun::WriteRow(const Row& row) {
 }
 
 // The one place that decides what a collector gets of a page: a page that could not be
-// fetched, or was answered with an error status (400 or above), is handed on as a
+// fetched, or was answered with another status than a success (2xx), is handed on as a
 // failure without its body, so an error page is never read as the carrier's answer. A
 // page that gave nothing while the run was stopping is handed on as stopped.
 FetchedPage CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pause) {

@@ -45,8 +45,8 @@ bool ArrivedWhole(std::string_view body, PageKind kind);
 // so no collector can read an error page as the carrier's answer.
 struct FetchedPage {
   enum class Outcome {
-    Answered,  // the carrier answered with a status below 400: `status` and `page` hold it
-    Failed,    // no usable answer: the transfer failed, or the status was 400 or above
+    Answered,  // the carrier answered with a 2xx status: `status` and `page` hold it
+    Failed,    // no usable answer: the transfer failed, or the status was not 2xx
     Stopped,   // the run is stopping: the page was not asked for, or was asked for in vain
   };
   Outcome outcome = Outcome::Failed;

@@ -22,7 +22,7 @@ enum class RunEnd {
 
 struct RunOutcome {
   RunEnd end = RunEnd::NothingFound;
-  // Pages whose every try failed or was answered 400 or above.
+  // Pages whose every try failed or was answered other than 2xx.
   int pagesFailed = 0;
   // Answers that were not read in full: a page cut short or not valid UTF-8, a shop
   // list that gave fewer shops than it stated, a shop whose record never ended.

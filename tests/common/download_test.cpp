@@ -201,11 +201,12 @@ TEST(DownloadResultTest, TellsPageFailuresAndUnreachableServices) {
     bool serviceUnreachable;
   };
   const Case cases[] = {
-      {Outcome::Received, 200, false, false},       {Outcome::Received, 302, false, false},
+      {Outcome::Received, 200, false, false},       {Outcome::Received, 302, true, false},
       {Outcome::Received, 404, true, false},        {Outcome::Received, 429, true, true},
       {Outcome::Received, 500, true, true},         {Outcome::Received, 503, true, true},
       {Outcome::Unreachable, 0, true, true},      {Outcome::TransferFailed, 200, true, true},
-      {Outcome::Aborted, 200, false, false},
+      {Outcome::Aborted, 200, false, false},        {Outcome::Received, 204, false, false},
+      {Outcome::Received, 304, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.outcome) + " " + std::to_string(c.status));

@@ -117,8 +117,9 @@ TEST(EndedEarly, TenFailedPagesInARowEndTheRun) {
   EXPECT_EQ(ReadBytes(output), kLastGoodFile);
 }
 
-// A shop's own page answered with an error is a failed page: the shop's line keeps
-// what the other pages gave, and nothing of the error page.
+// A shop's own page answered with an error, or with a redirect that cannot be followed,
+// is a failed page: the shop's line keeps what the other pages gave, and nothing of the
+// page answered.
 TEST(ErrorPages, AreFailedPagesNeverReadAsTheShop) {
   const struct {
     const char* name;
@@ -129,6 +130,9 @@ TEST(ErrorPages, AreFailedPagesNeverReadAsTheShop) {
       {"docomo shop page answered 500", "docomo", AnswersStatus(500)},
       {"au record answered 410 with the record", "au", Restatus(410)},
       {"SoftBank detail page answered 404 with the page", "softbank", Restatus(404)},
+      {"docomo shop page answered 302 without a Location, with the page", "docomo",
+       Restatus(302)},
+      {"au record answered 304 with the record", "au", Restatus(304)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
