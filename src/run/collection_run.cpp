@@ -170,6 +170,8 @@ bool CollectionRun::OpenFile() {
     unfinished_ = *request_.continuing;
     keptBytes = unfinished_.bytes;
     outcome_.linesWritten = unfinished_.linesWritten;
+    outcome_.pagesFailed = unfinished_.pagesFailed;
+    outcome_.answersIncomplete = unfinished_.answersIncomplete;
   } else {
     unfinished_ = UnfinishedRun{request_.carrierKey, request_.format, request_.baseUrl,
                                 TickedPrefectures(request_.ticked)};
@@ -205,6 +207,8 @@ void CollectionRun::NoteWholePrefectures(int prefecturesDone) {
   unfinished_.prefecturesDone = prefecturesDone;
   unfinished_.bytes = *bytes;
   unfinished_.linesWritten = outcome_.linesWritten;
+  unfinished_.pagesFailed = outcome_.pagesFailed;
+  unfinished_.answersIncomplete = outcome_.answersIncomplete;
   if (SaveUnfinishedRun(unfinishedRecord_, unfinished_)) recordWritten_ = unfinished_;
 }
 

@@ -40,6 +40,8 @@ bool SaveUnfinishedRun(const std::filesystem::path& file, const UnfinishedRun& r
       {"prefecturesDone", run.prefecturesDone},
       {"bytes", run.bytes},
       {"linesWritten", run.linesWritten},
+      {"pagesFailed", run.pagesFailed},
+      {"answersIncomplete", run.answersIncomplete},
   };
   return ReplaceFileContent(file, record.dump() + "\n");
 }
@@ -63,8 +65,11 @@ std::optional<UnfinishedRun> LoadUnfinishedRun(const std::filesystem::path& file
     run.prefecturesDone = record.at("prefecturesDone").get<int>();
     run.bytes = record.at("bytes").get<std::uintmax_t>();
     run.linesWritten = record.at("linesWritten").get<long>();
+    // A record written before the pages were counted in it counts none.
+    run.pagesFailed = record.value("pagesFailed", 0);
+    run.answersIncomplete = record.value("answersIncomplete", 0);
     if (run.prefecturesDone < 0 || run.prefecturesDone > static_cast<int>(run.prefectures.size()) ||
-        run.linesWritten < 0) {
+        run.linesWritten < 0 || run.pagesFailed < 0 || run.answersIncomplete < 0) {
       return std::nullopt;
     }
     return run;

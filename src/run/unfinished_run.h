@@ -26,6 +26,9 @@ struct UnfinishedRun {
   int prefecturesDone = 0;       // the first N of them are whole in the part file
   std::uintmax_t bytes = 0;      // the part file's length after them
   long linesWritten = 0;         // shops' lines in those bytes
+  // What those prefectures' pages came to, for the end of the run that continues them.
+  int pagesFailed = 0;
+  int answersIncomplete = 0;
 };
 
 // The record of an unfinished run whose part file stands for `target` (a link already

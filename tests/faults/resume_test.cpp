@@ -137,6 +137,25 @@ TEST(Resume, AFileThatCouldNotBeWrittenKeepsTheWholePrefecturesToContinue) {
   }
 }
 
+// The pages that failed in the prefectures a continued run keeps are still told at its
+// end: the shop they left without its fields is not passed off as whole.
+TEST(Resume, TellsThePagesThatFailedInThePrefecturesItKept) {
+  FaultyService service;
+  service.Front().On(ShopTarget("docomo", 2), Restatus(404), 1);
+  service.Front().On(ListTarget("docomo", 14), AnswersStatus(503, 0), 2);  // both tries
+  TempDir folder;
+  const auto output = folder / "shops.csv";
+  const std::vector<std::string> prefectures = {"--prefectures", "13,14"};
+  const Ended ended = RunCli(Options("docomo", service.BaseUrl(), output, prefectures));
+  ASSERT_EQ(ended.summary, (Summary{3, 2, 0})) << ended.err;
+  ASSERT_TRUE(std::filesystem::exists(UnfinishedRunFile(output)));
+
+  const Ended resumed =
+      RunCli(Options("docomo", service.BaseUrl(), output, {"--prefectures", "13,14", "--resume"}));
+  EXPECT_EQ(resumed.status, cli::kExitSomePagesFailed) << resumed.err;
+  EXPECT_EQ(resumed.summary, (Summary{6, 1, 0})) << resumed.err;
+}
+
 // Several carriers killed together continue each where its own run stood; a carrier
 // whose file was already whole is left as it is.
 TEST(Resume, SeveralCarriersKilledAndContinuedGiveTheUninterruptedFiles) {
