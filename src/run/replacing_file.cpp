@@ -150,6 +150,16 @@ Moved MoveOpenFile(std::FILE* file, const std::filesystem::path&, const std::fil
                                                                          : Moved::Failed;
 }
 
+// Renames a file that no handle of the run holds.
+Moved MoveClosedFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (MoveFileExW(from.c_str(), to.c_str(), flags)) return Moved::Done;
+  const DWORD failure = GetLastError();
+  return failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS ? Moved::NameTaken
+                                                                         : Moved::Failed;
+}
+
 // The file goes when its last handle closes.
 void RemoveOpenFile(std::FILE* file, const std::filesystem::path&) {
   FILE_DISPOSITION_INFO remove{TRUE};
@@ -253,10 +263,8 @@ std::size_t ReadAt(std::FILE* file, std::uintmax_t offset, char* buffer, std::si
   return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 
-// Renames the part file while its lock is held, so no other run takes the name over
-// between the rename and the close.
-Moved MoveOpenFile(std::FILE*, const std::filesystem::path& from, const std::filesystem::path& to,
-                   bool replace) {
+Moved MoveClosedFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool replace) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? Moved::Done : Moved::Failed;
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return Moved::Done;
@@ -267,6 +275,13 @@ Moved MoveOpenFile(std::FILE*, const std::filesystem::path& from, const std::fil
   struct stat taken {};
   if (::lstat(to.c_str(), &taken) == 0) return Moved::NameTaken;
   return ::rename(from.c_str(), to.c_str()) == 0 ? Moved::Done : Moved::Failed;
+}
+
+// Renames the part file while its lock is held, so no other run takes the name over
+// between the rename and the close.
+Moved MoveOpenFile(std::FILE*, const std::filesystem::path& from, const std::filesystem::path& to,
+                   bool replace) {
+  return MoveClosedFile(from, to, replace);
 }
 
 // Removes the part file's name, while the lock is held and only if the name is still
@@ -321,6 +336,29 @@ std::string WhyNotReplaced(const std::filesystem::path& target) {
   if (IsReadOnly(target)) return kReadOnly;
   if (OpenElsewhere(target)) return "the file is open in another program";
   return "the file could not be replaced";
+}
+
+// Moves what was written, with `move`, to the first free name beside `file` that tells
+// what it is; empty when none can be had.
+template <typename Move>
+std::filesystem::path KeepBeside(const std::filesystem::path& file, const Move& move) {
+  const std::tm now = LocalTimeNow();
+  for (int number = 1; number <= kKeptNames; ++number) {
+    const std::filesystem::path kept = ReplacingFile::KeptName(file, now, number);
+    const Moved moved = move(kept, false);
+    if (moved == Moved::Done) return kept;
+    if (moved == Moved::Failed) break;
+  }
+  return {};
+}
+
+// Puts a file's bytes on the disk before a rename makes it the file; false, with errno
+// set, when they cannot be.
+bool SyncFileToDisk(const std::filesystem::path& file) {
+  std::FILE* opened = OpenFile(file, "rb+");
+  if (opened == nullptr) return false;
+  const bool synced = SyncToDisk(opened);
+  return std::fclose(opened) == 0 && synced;
 }
 
 }  // namespace
@@ -409,7 +447,14 @@ std::optional<std::uintmax_t> ReplacingFile::Checkpoint() {
   return length_;
 }
 
-CommitResult ReplacingFile::Commit() {
+CommitResult ReplacingFile::Commit() { return PutInPlace({}); }
+
+CommitResult ReplacingFile::CommitBuilt(const std::filesystem::path& built) {
+  return PutInPlace(built);
+}
+
+// Puts the part file, or the file `built` from it, in the place of the file; see Commit.
+CommitResult ReplacingFile::PutInPlace(const std::filesystem::path& built) {
   CommitResult result;
   if (file_ == nullptr) {
     result.reason = kNotWritten;
@@ -427,29 +472,39 @@ CommitResult ReplacingFile::Commit() {
     result.reason = WriteFailure(writeError_);
     return result;
   }
+  std::error_code error;
+  if (!built.empty() && !SyncFileToDisk(built)) {
+    result.reason = WriteFailure(errno);
+    std::filesystem::remove(built, error);
+    return result;
+  }
+  const std::filesystem::path from = built.empty() ? PartFile(path_) : built;
+  const auto move = [&](const std::filesystem::path& to, bool replace) {
+    return built.empty() ? MoveOpenFile(file_, from, to, replace)
+                         : MoveClosedFile(from, to, replace);
+  };
   // A read-only file keeps its bytes, also where the system would let a rename replace
   // it.
   if (IsReadOnly(path_)) {
     result.reason = kReadOnly;
-  } else if (MoveOpenFile(file_, PartFile(path_), path_, true) == Moved::Done) {
+  } else if (move(path_, true) == Moved::Done) {
     result.kind = CommitResult::Committed;
   } else {
     result.reason = WhyNotReplaced(path_);
   }
   if (result.kind != CommitResult::Committed) {
-    result.keptAs = KeepBeside();
+    result.keptAs = KeepBeside(path_, move);
     // No name beside the file could be had (one too long for the file system, say): the
-    // lines stay in the part file rather than be lost.
-    std::error_code error;
-    if (result.keptAs.empty() && std::filesystem::exists(PartFile(path_), error)) {
-      result.keptAs = PartFile(path_);
-    }
+    // bytes stay where they are rather than be lost.
+    if (result.keptAs.empty() && std::filesystem::exists(from, error)) result.keptAs = from;
     if (result.keptAs.empty()) {
       Discard();
       return result;
     }
     result.kind = CommitResult::KeptBeside;
   }
+  // The shops a file was built from go once it is in place.
+  if (!built.empty()) RemoveOpenFile(file_, PartFile(path_));
   SyncFolder(path_);
   Close();
   path_.clear();
@@ -466,19 +521,6 @@ void ReplacingFile::Discard() {
   if (file_ != nullptr && !path_.empty()) RemoveOpenFile(file_, PartFile(path_));
   Close();
   path_.clear();
-}
-
-// Moves the part file to the first free name beside the file that tells what it is;
-// empty when none can be had.
-std::filesystem::path ReplacingFile::KeepBeside() {
-  const std::tm now = LocalTimeNow();
-  for (int number = 1; number <= kKeptNames; ++number) {
-    const std::filesystem::path kept = KeptName(path_, now, number);
-    const Moved moved = MoveOpenFile(file_, PartFile(path_), kept, false);
-    if (moved == Moved::Done) return kept;
-    if (moved == Moved::Failed) break;
-  }
-  return {};
 }
 
 // Puts what was written on the disk: a device or a pipe takes it as it comes.

@@ -75,8 +75,15 @@ class ReplacingFile {
   // file's own handle (while it is held no other may open it on Windows); fewer at its
   // end, none after it or on a failure. Meant for after a Checkpoint.
   std::string Read(std::uintmax_t offset, std::size_t size);
-  // Puts the bytes of the file `built` in the place of everything written so far, and
-  // removes it; false, as after any failed write, when they cannot all be copied.
+  // Commits the file `built` from what was written (a workbook, say) in its place: as
+  // Commit, with `built` renamed where Commit renames the part file. The part file keeps
+  // what was written until the built file is in place (a run killed meanwhile can still
+  // be continued), and then goes. A built file that cannot be put on the disk is removed
+  // and the part file stays open, as after a failed write.
+  CommitResult CommitBuilt(const std::filesystem::path& built);
+  // Puts the bytes of the file `built` in the place of everything written so far, for a
+  // file written directly, and removes it; false, as after any failed write, when they
+  // cannot all be copied.
   bool ReplaceWith(const std::filesystem::path& built);
   // The part file that holds the bytes; empty when the file is written directly.
   std::filesystem::path PartPath() const { return path_.empty() ? path_ : PartFile(path_); }
@@ -96,7 +103,7 @@ class ReplacingFile {
                                         int number);
 
  private:
-  std::filesystem::path KeepBeside();
+  CommitResult PutInPlace(const std::filesystem::path& built);
   bool Flush();
   bool Close();
   void NoteFailure();

@@ -29,18 +29,6 @@ nlohmann::ordered_json Geometry(const Collector& collector, const ShopFields& fi
   return {{"type", "Point"}, {"coordinates", {point->longitude, point->latitude}}};
 }
 
-// Whether the disk has room for `built` to be copied over shops of `shopsLength` bytes,
-// whose room it takes first, and for what a file system needs besides. A disk that does
-// not tell is given the try.
-bool RoomToCopy(const std::filesystem::path& built, std::uintmax_t shopsLength) {
-  constexpr std::uintmax_t kSpareRoom = 1 << 14;
-  std::error_code sizeError;
-  std::error_code spaceError;
-  const std::uintmax_t size = std::filesystem::file_size(built, sizeError);
-  const std::filesystem::space_info space = std::filesystem::space(built, spaceError);
-  return sizeError || spaceError || space.available + shopsLength >= size + kSpareRoom;
-}
-
 // A name in the system's temporary folder, for a file built to go to a device.
 std::filesystem::path TemporaryFile() {
   std::random_device random;
@@ -122,32 +110,34 @@ bool ShopFile::Write(const Row& row, const SentText& sent) {
   return file_.WriteRaw(shop);
 }
 
-// A closing that cannot be written fails the commit, as any failed write does.
+// A closing that cannot be written fails the commit, as any failed write does. A file
+// built from the shops goes into place itself; a device is given its bytes.
 CommitResult ShopFile::Commit() {
-  if (BuiltAtCommit(format_.format)) {
-    CommitResult notBuilt;
-    if (!Build(notBuilt.reason)) return notBuilt;
-  } else {
+  if (!BuiltAtCommit(format_.format)) {
     file_.WriteRaw(format_.Closing(anyShop_));
+    return file_.Commit();
   }
+  CommitResult notBuilt;
+  const std::optional<std::filesystem::path> built = Build(notBuilt.reason);
+  if (!built) return notBuilt;
+  if (!WrittenDirectly()) return file_.CommitBuilt(*built);
+  file_.ReplaceWith(*built);
   return file_.Commit();
 }
 
-// Builds the workbook or the GeoPackage from the shops the part file holds, beside it,
-// and puts it in the place of the shops. False, with the reason in `problem`, when it
-// could not: where the part file's shops are whole it stays as it was (the disk full
-// before, or while, the file was built); shops that cannot be read back, or a copy that
-// failed half way, remove it.
-bool ShopFile::Build(std::string& problem) {
+// Builds the workbook or the GeoPackage from the shops the part file holds, beside it.
+// Nothing, with the reason in `problem`, when it could not: where the part file's shops
+// are whole it stays as it was (the disk full before, or while, the file was built);
+// shops that cannot be read back remove it.
+std::optional<std::filesystem::path> ShopFile::Build(std::string& problem) {
   const std::filesystem::path part = file_.PartPath();
   // SQLite writes a GeoPackage's journal beside it, under its name with "-journal".
   constexpr std::size_t kJournalRoom = std::string_view("-journal").size();
   const std::filesystem::path built =
       NameBeside(part.empty() ? TemporaryFile() : part, ".build", kJournalRoom);
-  const std::optional<std::uintmax_t> shopsLength = file_.Checkpoint();
-  if (!part.empty() && !shopsLength) {
+  if (!part.empty() && !file_.Checkpoint()) {
     problem = file_.WriteProblem();
-    return false;
+    return std::nullopt;
   }
 
   // The shops come in pieces from where they are, and go out a line at a time.
@@ -188,18 +178,10 @@ bool ShopFile::Build(std::string& problem) {
     std::filesystem::remove(built, ignored);
     problem = "the shops written could not be read back";
     file_.Discard();
-    return false;
+    return std::nullopt;
   }
-  if (!written) return false;  // the shops stay as they were
-  if (!part.empty() && !RoomToCopy(built, *shopsLength)) {
-    std::filesystem::remove(built, ignored);
-    problem = "the disk is full";
-    return false;
-  }
-  if (file_.ReplaceWith(built)) return true;
-  problem = file_.WriteProblem();
-  file_.Discard();
-  return false;
+  if (!written) return std::nullopt;  // the shops stay as they were
+  return built;
 }
 
 }  // namespace corvane

@@ -81,7 +81,7 @@ class ShopFile {
   bool WrittenDirectly() const { return file_.PartPath().empty(); }
 
  private:
-  bool Build(std::string& problem);
+  std::optional<std::filesystem::path> Build(std::string& problem);
 
   ReplacingFile file_;
   ShopFormat format_;
