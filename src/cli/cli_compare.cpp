@@ -105,6 +105,19 @@ std::optional<compare::ShopTable> ReadShops(const std::string& name, std::string
   }
 }
 
+// The file of OLD or NEW that the report would overwrite, named or reached through
+// links (a hard link included): the report is refused rather than written over a file it
+// was made from. Nothing when neither is the same file.
+std::optional<std::string> InputReplacedBy(const std::filesystem::path& report,
+                                           const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    // A file that does not exist, yet or any more, is no other file.
+    std::error_code notThere;
+    if (std::filesystem::equivalent(report, PathFromUtf8(file), notThere)) return file;
+  }
+  return std::nullopt;
+}
+
 bool WriteReport(const std::filesystem::path& file, const std::string& bytes) {
   ReplacingFile report;
   return report.Open(file) == OpenResult::Opened && report.WriteRaw(bytes) &&
@@ -122,6 +135,14 @@ int Compare(const std::vector<std::string>& arguments, std::ostream& out, std::o
   if (options.help) {
     out << CompareUsageText();
     return kCompareSame;
+  }
+
+  if (options.output) {
+    if (const auto input = InputReplacedBy(*options.output, options.files)) {
+      err << "corvane-cli: the report file " << Utf8FromPath(*options.output) << " is "
+          << *input << ", which is compared: name another file for --output\n";
+      return kCompareTrouble;
+    }
   }
 
   std::string error;
@@ -189,14 +210,15 @@ one by one, in order, never merged), and last a summary line:
                  place of another format's extension (".geojson", ".gpkg"...) or after
                  any other name that does not end in it, in the encoding of NEW's
                  format: Shift-JIS for csv, UTF-8 with a byte-order mark otherwise; only
-                 the summary line is printed
+                 the summary line is printed. FILE may not be OLD or NEW
   --help         this text
 
 Exit status:
   0  the files hold the same shops with the same values
   1  they differ
   2  trouble: a usage error, a file that cannot be read, a file not written by Corvane,
-     a workbook, or files of different carriers
+     a workbook, files of different carriers, or a report FILE that is OLD or NEW or
+     cannot be written
 )";
   return text;
 }

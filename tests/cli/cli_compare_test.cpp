@@ -1,10 +1,12 @@
 // corvane-cli compare on files made here: a GeoPackage as its writer makes it against
-// the CSV file of the same shops, and the one line of trouble for a workbook and for a
-// GeoPackage that Corvane did not write.
+// the CSV file of the same shops, the one line of trouble for a workbook and for a
+// GeoPackage that Corvane did not write, and a report file that is one of the files
+// compared.
 #include "cli/cli_compare.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -16,6 +18,7 @@
 namespace corvane::cli {
 namespace {
 
+using corvane::testing::ReadBytes;
 using corvane::testing::Sj;
 using corvane::testing::TempDir;
 using corvane::testing::WriteBytes;
@@ -117,6 +120,49 @@ TEST(CompareCommand, AWorkbookOrAnotherDatabaseIsTroubleOnOneLine) {
     EXPECT_EQ(result.status, kCompareTrouble);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "corvane-cli: " + c.error + "\n");
+  }
+}
+
+// A report file that is OLD or NEW, by its name, by the name --output makes of another
+// (".gpkg" becomes ".csv") or through a link, is refused before anything is written:
+// both files keep their shops.
+TEST(CompareCommand, TheReportNeverOverwritesAFileItCompares) {
+  TempDir folder;
+  std::vector<ShopFields> shops = AuShops();
+  WriteAuCsv(folder / "old.csv", shops);
+  shops[1][1] = "auショップ渋谷";
+  WriteAuGeoPackage(folder / "new.gpkg", shops);
+  const std::string old = (folder / "old.csv").string();
+  const std::string newer = (folder / "new.gpkg").string();
+  const std::string oldBytes = ReadBytes(old);
+  const std::string newBytes = ReadBytes(newer);
+  struct Case {
+    std::string output;  // as given to --output
+    std::string report;  // the file that names
+    std::string input;   // the file compared that it is
+  };
+  std::vector<Case> cases = {
+      {old, old, old},
+      {(folder / "old.gpkg").string(), old, old},
+  };
+#ifndef _WIN32
+  std::filesystem::create_symlink("old.csv", folder / "linked.csv");
+  std::filesystem::create_symlink("new.gpkg", folder / "linked.gpkg");
+  std::filesystem::create_hard_link(old, folder / "hard.csv");
+  const std::string linked = (folder / "linked").string();
+  cases.push_back({linked, linked + ".csv", old});
+  cases.push_back({linked + ".gpkg", linked + ".gpkg", newer});  // a link keeps its name
+  cases.push_back({(folder / "hard.csv").string(), (folder / "hard.csv").string(), old});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const Compared result = Compare({old, newer, "--output", c.output});
+    EXPECT_EQ(result.status, kCompareTrouble);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "corvane-cli: the report file " + c.report + " is " + c.input +
+                              ", which is compared: name another file for --output\n");
+    EXPECT_EQ(ReadBytes(old), oldBytes);
+    EXPECT_EQ(ReadBytes(newer), newBytes);
   }
 }
 
