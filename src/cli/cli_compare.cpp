@@ -118,10 +118,30 @@ std::optional<std::string> InputReplacedBy(const std::filesystem::path& report,
   return std::nullopt;
 }
 
-bool WriteReport(const std::filesystem::path& file, const std::string& bytes) {
+// Writes the report into `file`; when it is not there, the line that tells where it is,
+// if anywhere: a file that cannot be replaced keeps its bytes and the report is kept
+// beside it under a name of its own.
+std::optional<std::string> WriteReport(const std::filesystem::path& file,
+                                       const std::string& bytes) {
+  const std::string name = Utf8FromPath(file);
   ReplacingFile report;
-  return report.Open(file) == OpenResult::Opened && report.WriteRaw(bytes) &&
-         report.Commit().kind == CommitResult::Committed;
+  const OpenResult opened = report.Open(file);
+  if (opened != OpenResult::Opened) {
+    return "the report could not be written: " + name + " (" +
+           (opened == OpenResult::InUse ? "another run is writing it"
+                                        : "the file could not be created") +
+           ")";
+  }
+  report.WriteRaw(bytes);  // a failed write is told by Commit
+  const CommitResult committed = report.Commit();
+  switch (committed.kind) {
+    case CommitResult::Committed: return std::nullopt;
+    case CommitResult::KeptBeside:
+      return "could not replace " + name + " (" + committed.reason +
+             "); the report was kept as " + Utf8FromPath(committed.keptAs);
+    case CommitResult::NotWritten: break;
+  }
+  return "the report could not be written: " + name + " (" + committed.reason + ")";
 }
 
 // RunCompare, which may throw.
@@ -161,9 +181,9 @@ int Compare(const std::vector<std::string>& arguments, std::ostream& out, std::o
 
   const compare::Comparison comparison = compare::CompareShops(*before, *after);
   if (options.output) {
-    if (!WriteReport(*options.output, compare::CsvReport(comparison, after->format))) {
-      err << "corvane-cli: the report could not be written: " << Utf8FromPath(*options.output)
-          << '\n';
+    if (const auto trouble =
+            WriteReport(*options.output, compare::CsvReport(comparison, after->format))) {
+      err << "corvane-cli: " << *trouble << '\n';
       return kCompareTrouble;
     }
     out << compare::SummaryLine(comparison) << '\n';

@@ -1,11 +1,12 @@
 // corvane-cli compare on files made here: a GeoPackage as its writer makes it against
 // the CSV file of the same shops, the one line of trouble for a workbook and for a
-// GeoPackage that Corvane did not write, and a report file that is one of the files
-// compared.
+// GeoPackage that Corvane did not write, a report file that is one of the files compared
+// and one that cannot be written.
 #include "cli/cli_compare.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,7 @@
 namespace corvane::cli {
 namespace {
 
+using corvane::testing::FilesIn;
 using corvane::testing::ReadBytes;
 using corvane::testing::Sj;
 using corvane::testing::TempDir;
@@ -164,6 +166,44 @@ TEST(CompareCommand, TheReportNeverOverwritesAFileItCompares) {
     EXPECT_EQ(ReadBytes(old), oldBytes);
     EXPECT_EQ(ReadBytes(newer), newBytes);
   }
+}
+
+// A report file that cannot be replaced keeps its bytes, and the line of trouble names
+// the file beside it that holds the report; where no file could be written it says so.
+TEST(CompareCommand, AReportNotWrittenWhereAskedSaysWhereItIs) {
+  TempDir folder;
+  std::vector<ShopFields> shops = AuShops();
+  WriteAuCsv(folder / "old.csv", shops);
+  shops[1][1] = "auショップ渋谷";
+  WriteAuGeoPackage(folder / "new.gpkg", shops);
+  const std::string old = (folder / "old.csv").string();
+  const std::string newer = (folder / "new.gpkg").string();
+
+  const std::string readOnly = (folder / "report.csv").string();
+  WriteBytes(readOnly, "an older report");
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+  const Compared kept = Compare({old, newer, "--output", readOnly});
+  EXPECT_EQ(kept.status, kCompareTrouble);
+  EXPECT_EQ(kept.out, "");
+  EXPECT_EQ(ReadBytes(readOnly), "an older report");
+  const std::vector<std::string> files = FilesIn(folder.Path());
+  const auto keptName = std::find_if(files.begin(), files.end(), [](const std::string& name) {
+    return name.starts_with("report.new-") && name.ends_with(".csv");
+  });
+  ASSERT_NE(keptName, files.end()) << kept.err;
+  const std::string keptFile = (folder / *keptName).string();
+  EXPECT_EQ(kept.err, "corvane-cli: could not replace " + readOnly +
+                          " (the file is read-only); the report was kept as " + keptFile + "\n");
+  EXPECT_TRUE(ReadBytes(keptFile).starts_with("\xEF\xBB\xBF\"change\",\"shop ID\""));
+  // Windows removes no read-only file.
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+
+  const std::string nowhere = (folder / "missing" / "report.csv").string();
+  const Compared notWritten = Compare({old, newer, "--output", nowhere});
+  EXPECT_EQ(notWritten.status, kCompareTrouble);
+  EXPECT_EQ(notWritten.err, "corvane-cli: the report could not be written: " + nowhere +
+                                " (the file could not be created)\n");
 }
 
 }  // namespace
