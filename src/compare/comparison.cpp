@@ -1,10 +1,10 @@
 #include "compare/comparison.h"
 
 #include <array>
+#include <cstdio>
+#include <optional>
 #include <unordered_map>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "common/codepage.h"
 #include "run/csv_lines.h"
@@ -32,14 +32,49 @@ constexpr std::string_view kRemoved = "removed  ";
 constexpr std::string_view kChanged = "changed  ";
 constexpr std::string_view kDuplicate = "duplicate";
 
-// A value as the terminal report shows it: in double quotes, with quotes, backslashes
-// and control characters escaped as in JSON.
-std::string Quoted(std::string_view value) {
-  return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// Text of a file as the terminal report shows it: quotes, backslashes and control
+// characters escaped as in JSON, DEL and the C1 controls (which a terminal may take as
+// commands too) included, so that no value breaks a line of the report or reaches the
+// terminal as anything but text. Values are UTF-8; a byte that is not is shown as U+FFFD.
+std::string Escaped(std::string_view value) {
+  std::string escaped;
+  escaped.reserve(value.size());
+  for (std::size_t pos = 0; pos < value.size();) {
+    const std::size_t start = pos;
+    const std::optional<char32_t> character = codepage::NextUtf8CodePoint(value, pos);
+    if (!character) {
+      escaped += "\xEF\xBF\xBD";
+      ++pos;
+      continue;
+    }
+    switch (*character) {
+      case '"': escaped += "\\\""; break;
+      case '\\': escaped += "\\\\"; break;
+      case '\b': escaped += "\\b"; break;
+      case '\f': escaped += "\\f"; break;
+      case '\n': escaped += "\\n"; break;
+      case '\r': escaped += "\\r"; break;
+      case '\t': escaped += "\\t"; break;
+      default:
+        if (*character < 0x20 || (*character >= 0x7F && *character <= 0x9F)) {
+          char unit[8];
+          std::snprintf(unit, sizeof unit, "\\u%04x", static_cast<unsigned>(*character));
+          escaped += unit;
+        } else {
+          escaped += value.substr(start, pos - start);
+        }
+    }
+  }
+  return escaped;
 }
 
+// A column's value in double quotes.
+std::string Quoted(std::string_view value) { return '"' + Escaped(value) + '"'; }
+
+// A shop's line: its id and name escaped like the values, so that neither can forge a
+// line of the report.
 std::string Line(std::string_view kind, const ShopName& shop, const std::string& note = {}) {
-  return std::string(kind) + ' ' + shop.id + ' ' + shop.name + note + '\n';
+  return std::string(kind) + ' ' + Escaped(shop.id) + ' ' + Escaped(shop.name) + note + '\n';
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ Comparison CompareShops(const ShopTable& before, const ShopTable& after);
 
 // The report for a terminal, UTF-8: a line per shop added, removed or changed (its id
 // and name), under each changed shop a line per changed column, `column: "old" →
-// "new"`, a line per duplicate id, and last the summary line.
+// "new"`, a line per duplicate id, and last the summary line. Ids, names and values are
+// escaped as in JSON, control characters all as escapes, so that what a file holds can
+// neither forge a line nor send the terminal a command.
 std::string TextReport(const Comparison& comparison);
 
 // "1 added, 1 removed, 1 changed, 138 unchanged" and, when there are any, ", 2 duplicate

@@ -89,6 +89,31 @@ TEST(CompareReports, TheTerminalReportNamesEachShopAndEachChangedColumn) {
             "0 added, 0 removed, 0 changed, 1 unchanged\n");
 }
 
+// Whatever a file holds in a shop's id, name or values, each shop is one line of the
+// terminal report and no control character reaches the terminal: line breaks, ESC, DEL
+// and the C1 controls are escaped, and a backslash too, so that an escape is told from
+// the text. The CSV report holds them as they are, in its quoted fields.
+TEST(CompareReports, ControlCharactersNeverReachTheTerminal) {
+  const std::string id = "1\n2\x1B[2J";
+  const std::string name = "店\r\nadded     9 偽の店\x1B]0;title\x07";
+  const Comparison comparison =
+      CompareShops(Table({Shop(id, name, "a\\b"), Shop("3", "\t\\")}),
+                   Table({Shop(id, name, "a\x7F\u009B31m\"b\""), Shop("4", "c\x01")}));
+  EXPECT_EQ(TextReport(comparison),
+            "added     4 c\\u0001\n"
+            "removed   3 \\t\\\\\n"
+            "changed   1\\n2\\u001b[2J 店\\r\\nadded     9 偽の店\\u001b]0;title\\u0007\n"
+            "    住所: \"a\\\\b\" → \"a\\u007f\\u009b31m\\\"b\\\"\"\n"
+            "1 added, 1 removed, 1 changed, 0 unchanged\n");
+
+  const CsvRecords read = SplitCsv(CsvReport(comparison, OutputFormat::CsvUtf8).substr(3));
+  ASSERT_TRUE(read.records) << read.error;
+  ASSERT_EQ(read.records->size(), 4u);
+  const std::vector<std::string>& changed = read.records->back().fields;
+  EXPECT_EQ(changed, (std::vector<std::string>{"changed", id, name, "住所", "a\\b",
+                                               "a\x7F\u009B31m\"b\"", ""}));
+}
+
 TEST(CompareReports, TheCsvReportIsEncodedAsTheNewerFileIs) {
   const std::string lines =
       "\"change\",\"shop ID\",\"shop name\",\"column\",\"old\",\"new\"\r\n"
