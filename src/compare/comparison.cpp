@@ -1,6 +1,7 @@
 #include "compare/comparison.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -77,6 +78,48 @@ std::string Line(std::string_view kind, const ShopName& shop, const std::string&
   return std::string(kind) + ' ' + Escaped(shop.id) + ' ' + Escaped(shop.name) + note + '\n';
 }
 
+// The code page 932 form of a character; empty for one without a form.
+std::string FormOf(char32_t character) {
+  return character <= 0xFFFF ? codepage::FromCodeUnit(static_cast<std::uint16_t>(character))
+                             : std::string();
+}
+
+// Whether `sent`, a value of a UTF-8 file, is `held`, a value of the code page 932 CSV
+// file (in UTF-8, as it was read), as a run makes the one from the other. The CSV file
+// holds each character in its code page 932 form, so the look-alikes that share a form
+// are one character there (¥ and "\", 〜 and ～, − and －), and a character without a
+// form became "?" where the service sent it as it is but nothing where it sent a
+// "\uXXXX" escape (run/sent_text.h). So the characters are compared by their forms, and
+// between two of them `held` holds as many "?" as `sent`, or up to one more for each
+// character of `sent` without a form there.
+bool SameInCodePage932(std::string_view held, std::string_view sent) {
+  std::size_t heldPos = 0;
+  std::size_t sentPos = 0;
+  while (true) {
+    // The "?" of each up to its next character with another form.
+    std::size_t heldMarks = 0;
+    while (heldPos < held.size() && held[heldPos] == '?') ++heldMarks, ++heldPos;
+    std::size_t sentMarks = 0;
+    std::size_t withoutForm = 0;
+    std::string sentForm;
+    while (sentPos < sent.size() && sentForm.empty()) {
+      const std::optional<char32_t> character = codepage::NextUtf8CodePoint(sent, sentPos);
+      if (!character) return false;  // not read from a UTF-8 file
+      if (*character == '?') {
+        ++sentMarks;
+      } else if ((sentForm = FormOf(*character)).empty()) {
+        ++withoutForm;
+      }
+    }
+    if (heldMarks < sentMarks || heldMarks > sentMarks + withoutForm) return false;
+    if (heldPos == held.size() || sentForm.empty()) {
+      return heldPos == held.size() && sentForm.empty();
+    }
+    const std::optional<char32_t> character = codepage::NextUtf8CodePoint(held, heldPos);
+    if (!character || FormOf(*character) != sentForm) return false;
+  }
+}
+
 }  // namespace
 
 Comparison CompareShops(const ShopTable& before, const ShopTable& after) {
@@ -86,6 +129,16 @@ Comparison CompareShops(const ShopTable& before, const ShopTable& after) {
   const Collector& collector = carrier->collector;
   const auto nameOf = [&collector](const ShopValues& shop) {
     return ShopName{shop[collector.idColumn], shop[collector.nameColumn]};
+  };
+
+  // Between the code page 932 CSV file and a UTF-8 file, values are compared as the CSV
+  // file can hold them, so that the files of one run hold the same shops.
+  const bool oldInCodePage932 = before.format == OutputFormat::Csv;
+  const bool oneInCodePage932 = oldInCodePage932 != (after.format == OutputFormat::Csv);
+  const auto same = [&](const std::string& old, const std::string& now) {
+    if (old == now) return true;
+    if (!oneInCodePage932) return false;
+    return oldInCodePage932 ? SameInCodePage932(old, now) : SameInCodePage932(now, old);
   };
 
   const ShopsById earlier = IndexById(before, collector.idColumn);
@@ -105,7 +158,7 @@ Comparison CompareShops(const ShopTable& before, const ShopTable& after) {
     ChangedShop changed{nameOf(shop), {}};
     for (std::size_t column = 0; column < collector.columns.size(); ++column) {
       const std::string& old = before.shops[partner][column];
-      if (old != shop[column]) {
+      if (!same(old, shop[column])) {
         changed.columns.push_back({collector.columns[column].name, old, shop[column]});
       }
     }

@@ -56,7 +56,11 @@ struct Comparison {
 // shop). Shops are paired by their id: the first shop of an id in the older table with
 // the first of that id in the newer one, the second with the second, and so on, so a
 // duplicate id is never merged away; a shop left without a partner was added or
-// removed.
+// removed. Between the code page 932 CSV file and a UTF-8 file the values are compared
+// as code page 932 holds them: a character is the same as its look-alike of the same
+// form (¥ and "\"), and a character without a form the same as the "?" or the nothing
+// the run made of it, so the files of one run hold the same shops. A changed value is
+// told as each file holds it.
 Comparison CompareShops(const ShopTable& before, const ShopTable& after);
 
 // The report for a terminal, UTF-8: a line per shop added, removed or changed (its id

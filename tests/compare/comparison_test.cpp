@@ -70,6 +70,57 @@ TEST(CompareShops, PairsShopsByIdOccurrenceByOccurrence) {
   }
 }
 
+// Between the code page 932 CSV file and a UTF-8 file, a value is the same when the run
+// could have made the one from the other: each character in its code page 932 form,
+// one without a form as "?" (sent as it is) or as nothing (sent as an escape). Another
+// value is a change, told as each file holds it, whichever file is the older.
+TEST(CompareShops, TheCodePage932FileHoldsValuesAsCodePage932GivesThem) {
+  const struct {
+    const char* held;  // by the code page 932 file
+    const char* sent;  // by the UTF-8 file
+    bool same;
+  } cases[] = {
+      {"店???\\～－", "店𠮷é😀¥〜−", true},    // sent as they are
+      {"店\\～－", "店𠮷é😀¥〜−", true},       // sent as escapes, which add nothing
+      {"店?\\～－", "店𠮷é😀¥〜−", true},      // some of each
+      {"店??", "店?é", true},                   // a "?" of the service's own and one made
+      {"店?", "店?é", true},
+      {"店", "店?é", false},                    // the service's own "?" is always there
+      {"店????", "店𠮷é😀", false},              // more "?" than characters without a form
+      {"店?", "店", false},
+      {"店??\\", "店é\\𠮷", false},          // the "?" stand where those characters do
+      {"～", "~", false},                       // another form
+      {"11:00～19:00", "11:00〜20:00", false},
+      {"ドコモ", "ドコモ店", false},
+      {"ドコモ店", "ドコモ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.held) + " / " + c.sent);
+    for (const bool codePage932First : {true, false}) {
+      const ShopTable held{OutputFormat::Csv, Docomo(), {Shop("1", "a", c.held)}};
+      const ShopTable sent{OutputFormat::GeoJson, Docomo(), {Shop("1", "a", c.sent)}};
+      const Comparison comparison =
+          codePage932First ? CompareShops(held, sent) : CompareShops(sent, held);
+      if (c.same) {
+        EXPECT_EQ(comparison.changed, std::vector<ChangedShop>{});
+        EXPECT_EQ(comparison.unchanged, 1u);
+      } else {
+        const std::string old = codePage932First ? c.held : c.sent;
+        const std::string now = codePage932First ? c.sent : c.held;
+        EXPECT_EQ(comparison.changed,
+                  (std::vector<ChangedShop>{{{"1", "a"}, {{"住所", old, now}}}}));
+      }
+    }
+  }
+
+  // Two files of one encoding hold the same characters as they are.
+  for (const OutputFormat format : {OutputFormat::Csv, OutputFormat::CsvUtf8}) {
+    const ShopTable before{format, Docomo(), {Shop("1", "a", "店?\\～")}};
+    const ShopTable after{format, Docomo(), {Shop("1", "a", "店é¥〜")}};
+    EXPECT_EQ(CompareShops(before, after).changed.size(), 1u);
+  }
+}
+
 Comparison AllKinds() {
   return CompareShops(
       Table({Shop("1", "新宿店", "本町"), Shop("2", "中央店"), Shop("5", "東店"), Shop("5", "東店")}),

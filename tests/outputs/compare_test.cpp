@@ -153,6 +153,58 @@ TEST(CompareCommand, TheSameShopsInAnyTwoFormatsAreTheSame) {
   }
 }
 
+// Names and companies with characters that code page 932 has no form for or gives a
+// look-alike's form (𠮷é😀¥〜−): the code page 932 file of a run holds the same shops as
+// each UTF-8 file of it, either way round, and a later edition's changes are still told,
+// no more.
+TEST(CompareCommand, TheCodePage932FileHoldsTheSameShopsAsTheUtf8Files) {
+  const std::pair<const char*, const char*> utf8Formats[] = {
+      {"csv-utf8", "utf8.csv"}, {"geojson", "shops.geojson"}, {"gpkg", "shops.gpkg"}};
+  TempDir folder;
+  int port = 0;
+  {
+    SampleService first(sample::Edition::First, 0, true);
+    port = first.Port();
+    for (const Carrier& carrier : Carriers()) {
+      SCOPED_TRACE(carrier.key);
+      const auto files = folder / carrier.key;
+      std::filesystem::create_directory(files);
+      ASSERT_EQ(Collect(carrier.key, first.BaseUrl(), files / "shops.csv", "csv").status, 0);
+      for (const auto& [format, name] : utf8Formats) {
+        ASSERT_EQ(Collect(carrier.key, first.BaseUrl(), files / name, format).status, 0);
+      }
+    }
+  }
+  SampleService later(sample::Edition::Later, port, true);
+  for (const Carrier& carrier : Carriers()) {
+    const auto files = folder / carrier.key;
+    const std::string csv = (files / "shops.csv").string();
+    for (const auto& [format, name] : utf8Formats) {
+      const std::string utf8 = (files / name).string();
+      for (const auto& [older, newer] : {std::pair{csv, utf8}, std::pair{utf8, csv}}) {
+        SCOPED_TRACE(older + " against " + newer);
+        const CliResult report = RunCli({"compare", older, newer});
+        EXPECT_EQ(report.status, 0) << report.err;
+        EXPECT_EQ(report.out, "0 added, 0 removed, 0 changed, 6 unchanged\n");
+      }
+    }
+
+    SCOPED_TRACE(std::string(carrier.key) + ": against the later edition");
+    const auto laterFile = files / "later.gpkg";
+    ASSERT_EQ(Collect(carrier.key, later.BaseUrl(), laterFile, "gpkg").status, 0);
+    const CliResult report = RunCli({"compare", csv, laterFile.string()});
+    EXPECT_EQ(report.status, 1) << report.err;
+    EXPECT_EQ(IdsOf(report.out, "added"), ShopsNumbered(carrier.key, 4)) << report.out;
+    EXPECT_EQ(IdsOf(report.out, "removed"), ShopsNumbered(carrier.key, 2)) << report.out;
+    EXPECT_EQ(IdsOf(report.out, "changed"), ShopsNumbered(carrier.key, 1)) << report.out;
+    EXPECT_EQ(LastLine(report.out), "2 added, 2 removed, 2 changed, 2 unchanged");
+    // The moved shops' names, the same in both, are no change.
+    const std::string_view name = carrier.collector.columns[carrier.collector.nameColumn].name;
+    EXPECT_EQ(report.out.find("    " + std::string(name) + ":"), std::string::npos)
+        << report.out;
+  }
+}
+
 // A shop's line twice in a file is a shop too many, and its id is reported.
 TEST(CompareCommand, AShopIdTwiceIsReportedNotMerged) {
   SampleService service;
