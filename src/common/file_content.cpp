@@ -88,9 +88,14 @@ bool ReplaceContent(const std::filesystem::path& target, std::string_view bytes)
 
 }  // namespace
 
-bool ReplaceFileContent(const std::filesystem::path& file, std::string_view bytes) {
-  const auto target = LinkedFile(file);
+bool ReplaceFileContent(const std::filesystem::path& file, std::string_view bytes,
+                        LinkAtName link) {
   std::error_code error;
+  if (link == LinkAtName::Replaced && std::filesystem::is_symlink(file, error)) {
+    std::filesystem::remove(file, error);
+    if (error) return false;
+  }
+  const auto target = link == LinkAtName::Followed ? LinkedFile(file) : file;
   // A folder of the file's name stays as it is (Wine's ReplaceFileW would replace it).
   if (!target || std::filesystem::is_directory(*target, error)) return false;
   return ReplaceContent(*target, bytes);

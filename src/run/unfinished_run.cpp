@@ -43,7 +43,7 @@ bool SaveUnfinishedRun(const std::filesystem::path& file, const UnfinishedRun& r
       {"pagesFailed", run.pagesFailed},
       {"answersIncomplete", run.answersIncomplete},
   };
-  return ReplaceFileContent(file, record.dump() + "\n");
+  return ReplaceFileContent(file, record.dump() + "\n", LinkAtName::Replaced);
 }
 
 std::optional<UnfinishedRun> LoadUnfinishedRun(const std::filesystem::path& file) {

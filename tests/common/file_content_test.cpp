@@ -32,5 +32,27 @@ TEST(ReplaceFileContent, ReplacesMakesOrLeavesNothingBehind) {
   EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"a folder", "made.ini", "old.ini"}));
 }
 
+// A link at the name leads to the file it names where links are followed; where they are
+// not, the name becomes the file and what the link named is never touched.
+TEST(ReplaceFileContent, FollowsALinkOnlyWhereAskedTo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links";
+#endif
+  TempDir folder;
+  WriteBytes(folder / "elsewhere", "someone else's");
+  std::filesystem::create_symlink(folder / "elsewhere", folder / "followed.ini");
+  std::filesystem::create_symlink(folder / "elsewhere", folder / "shops.csv.resume");
+
+  EXPECT_TRUE(ReplaceFileContent(folder / "followed.ini", "settings"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "followed.ini"));
+  EXPECT_EQ(ReadBytes(folder / "elsewhere"), "settings");
+
+  EXPECT_TRUE(
+      ReplaceFileContent(folder / "shops.csv.resume", "record", LinkAtName::Replaced));
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "shops.csv.resume"));
+  EXPECT_EQ(ReadBytes(folder / "shops.csv.resume"), "record");
+  EXPECT_EQ(ReadBytes(folder / "elsewhere"), "settings");
+}
+
 }  // namespace
 }  // namespace corvane
