@@ -168,6 +168,10 @@ void RemoveOpenFile(std::FILE* file, const std::filesystem::path&) {
 
 void SyncFolder(const std::filesystem::path&) {}  // NTFS journals the rename itself
 
+// A file in the place of another keeps the old one's attributes as ReplaceFileW would;
+// the one that counts, read-only, keeps a file from being replaced at all.
+void TakeAccessRights(const std::filesystem::path&, const std::filesystem::path&) {}
+
 bool IsReadOnly(const std::filesystem::path& file) {
   const DWORD attributes = GetFileAttributesW(file.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
@@ -293,6 +297,13 @@ void RemoveOpenFile(std::FILE* file, const std::filesystem::path& part) {
       SameFile(opened, named)) {
     ::unlink(part.c_str());
   }
+}
+
+// The new file takes the access rights of the file it replaces, so that a file only its
+// owner may read is not made readable to all by a run.
+void TakeAccessRights(const std::filesystem::path& file, const std::filesystem::path& of) {
+  struct stat old {};
+  if (::stat(of.c_str(), &old) == 0) ::chmod(file.c_str(), old.st_mode & 07777);
 }
 
 // A rename reaches the disk with its folder.
@@ -487,10 +498,13 @@ CommitResult ReplacingFile::PutInPlace(const std::filesystem::path& built) {
   // it.
   if (IsReadOnly(path_)) {
     result.reason = kReadOnly;
-  } else if (move(path_, true) == Moved::Done) {
-    result.kind = CommitResult::Committed;
   } else {
-    result.reason = WhyNotReplaced(path_);
+    TakeAccessRights(from, path_);
+    if (move(path_, true) == Moved::Done) {
+      result.kind = CommitResult::Committed;
+    } else {
+      result.reason = WhyNotReplaced(path_);
+    }
   }
   if (result.kind != CommitResult::Committed) {
     result.keptAs = KeepBeside(path_, move);

@@ -237,6 +237,31 @@ TEST(ReplacingFile, ALinkedTargetIsWrittenThroughItsLinks) {
   }
 }
 
+// The file that takes another's place keeps its access rights, a part file's or a built
+// file's: a file only its owner may read stays so.
+TEST(ReplacingFile, TheNewFileKeepsTheAccessRightsOfTheOld) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permissions";
+#endif
+  using std::filesystem::perms;
+  for (const bool built : {false, true}) {
+    SCOPED_TRACE(built ? "a built file" : "the part file");
+    TempDir folder;
+    const auto target = folder / "shops.csv";
+    WriteBytes(target, "old");
+    std::filesystem::permissions(target, perms::owner_read | perms::owner_write);
+    ReplacingFile file;
+    ASSERT_EQ(file.Open(target), OpenResult::Opened);
+    file.WriteRaw("new");
+    if (built) WriteBytes(folder / "built", "built");
+    EXPECT_EQ((built ? file.CommitBuilt(folder / "built") : file.Commit()).kind,
+              CommitResult::Committed);
+    EXPECT_EQ(ReadBytes(target), built ? "built" : "new");
+    EXPECT_EQ(std::filesystem::status(target).permissions(), perms::owner_read | perms::owner_write);
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(target)));
+  }
+}
+
 TEST(LinkedFile, ALoopOfLinksNamesNoFile) {
   TempDir folder;
   std::filesystem::create_symlink("b", folder / "a");
