@@ -45,7 +45,7 @@ std::string GeoJsonFeature(const Collector& collector, std::string_view carrierK
                            const ShopFields& fields) {
   nlohmann::ordered_json properties = nlohmann::ordered_json::object();
   for (std::size_t i = 0; i < collector.columns.size(); ++i) {
-    properties[std::string(collector.columns[i].name)] = std::string(FieldOf(fields, i));
+    properties[std::string(collector.columns[i].name)] = FieldText(FieldOf(fields, i));
   }
   properties["carrier"] = carrierKey;
   const nlohmann::ordered_json feature = {

@@ -173,15 +173,17 @@ TEST(GeoJsonFeature, APointOnlyWhereBothColumnsHoldDegreesWithinRange) {
 }
 
 // Code page 932 values become UTF-8; a byte pair without a character becomes U+FFFD and
-// the line stays valid JSON.
+// the line stays valid JSON. A zero byte goes, as in every other format (a reader may
+// take it for the end of the value).
 TEST(GeoJsonFeature, PropertiesFollowTheColumnsInUtf8ThenTheCarrier) {
   const ShopFormat format{OutputFormat::GeoJson, &kCollector, "softbank"};
-  const std::string feature =
-      format.Shop({"0100001", Sj("ソフトバンク札幌") + "\x81", "1", "2"}, SentText(), true);
+  const Row row = {std::string("0100\0" "001", 8), Sj("ソフトバンク札幌") + "\x81", "1", "2"};
+  const std::string feature = format.Shop(row, SentText(), true);
   const auto properties = nlohmann::ordered_json::parse(feature).at("properties");
   std::vector<std::string> names;
   for (const auto& [name, value] : properties.items()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"ID", "名前", "緯度", "経度", "carrier"}));
+  EXPECT_EQ(properties.at("ID"), "0100001");
   EXPECT_EQ(properties.at("名前"), "ソフトバンク札幌\uFFFD");
   EXPECT_EQ(properties.at("carrier"), "softbank");
 }
