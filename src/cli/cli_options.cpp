@@ -288,7 +288,7 @@ std::optional<std::filesystem::path> OutputFile(const std::string& name, OutputF
   const bool linkToNoFolder =
       std::filesystem::is_symlink(std::filesystem::symlink_status(chosen, error)) &&
       !std::filesystem::is_directory(chosen, error);
-  return linkToNoFolder || IsDeviceOrPipe(chosen) ? chosen : WithExtension(chosen, format);
+  return linkToNoFolder || WrittenDirectly(chosen) ? chosen : WithExtension(chosen, format);
 }
 
 const std::string& UsageText() {

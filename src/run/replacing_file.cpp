@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <regex>
 
 #include "common/codepage.h"
 #include "common/file_path.h"
@@ -167,6 +168,10 @@ void RemoveOpenFile(std::FILE* file, const std::filesystem::path&) {
 }
 
 void SyncFolder(const std::filesystem::path&) {}  // NTFS journals the rename itself
+
+// Windows names no descriptor of a program by a path.
+std::optional<int> ProcessDescriptor(const std::filesystem::path&) { return std::nullopt; }
+std::FILE* OpenDescriptor(int) { return nullptr; }
 
 // A file in the place of another keeps the old one's attributes as ReplaceFileW would;
 // the one that counts, read-only, keeps a file from being replaced at all.
@@ -326,6 +331,34 @@ bool IsReadOnly(const std::filesystem::path& file) {
 // Linux replaces a file that is open: no program keeps a run from it.
 bool OpenElsewhere(const std::filesystem::path&) { return false; }
 
+// The descriptor of this process that `path` names, itself or through links.
+std::optional<int> ProcessDescriptor(const std::filesystem::path& path) {
+  static const std::regex kDescriptor(R"(/(dev/fd|proc/self/fd)/([0-9]+)|/dev/std(in|out|err))");
+  std::filesystem::path named = std::filesystem::absolute(path);
+  for (int link = 0; link < 40; ++link) {
+    std::smatch match;
+    const std::string text = named.lexically_normal().string();
+    if (std::regex_match(text, match, kDescriptor)) {
+      if (match[2].matched) return std::stoi(match[2]);
+      return match[3] == "in" ? 0 : match[3] == "out" ? 1 : 2;
+    }
+    std::error_code error;
+    const std::filesystem::path to = std::filesystem::read_symlink(named, error);
+    if (error) return std::nullopt;
+    named = named.parent_path() / to;
+  }
+  return std::nullopt;
+}
+
+// A descriptor the program was given, written where it stands.
+std::FILE* OpenDescriptor(int descriptor) {
+  const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+  if (own < 0) return nullptr;
+  std::FILE* file = ::fdopen(own, "wb");
+  if (file == nullptr) ::close(own);
+  return file;
+}
+
 // Whether a run holds the part file's lock; nothing is made or changed.
 bool PartFileHeld(const std::filesystem::path& part) {
   const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -398,10 +431,11 @@ OpenResult ReplacingFile::Open(const std::filesystem::path& path,
   failed_ = false;
   writeError_ = 0;
   length_ = 0;
-  if (IsDeviceOrPipe(path)) {
+  if (WrittenDirectly(path)) {
     // A device or a pipe has no part file, so nothing to resume either.
     if (keepBytes) return OpenResult::Failed;
-    file_ = OpenFile(path, "wb");
+    const std::optional<int> descriptor = ProcessDescriptor(path);
+    file_ = descriptor ? OpenDescriptor(*descriptor) : OpenFile(path, "wb");
     return file_ != nullptr ? OpenResult::Opened : OpenResult::Failed;
   }
   const auto target = LinkedFile(path);
@@ -561,7 +595,8 @@ void ReplacingFile::NoteFailure() {
   writeError_ = errno;
 }
 
-bool IsDeviceOrPipe(const std::filesystem::path& path) {
+bool WrittenDirectly(const std::filesystem::path& path) {
+  if (ProcessDescriptor(path)) return true;
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
@@ -569,7 +604,7 @@ bool IsDeviceOrPipe(const std::filesystem::path& path) {
 }
 
 TargetProblem CheckTarget(const std::filesystem::path& path) {
-  if (IsDeviceOrPipe(path)) return TargetProblem::None;
+  if (WrittenDirectly(path)) return TargetProblem::None;
   const auto target = LinkedFile(path);
   if (!target) return TargetProblem::None;  // a loop of links: the run's Open tells
   std::error_code error;

@@ -116,10 +116,11 @@ class ReplacingFile {
   bool failed_ = false;
 };
 
-// Whether `path`, named or reached through links ("/dev/stdout" is a link to the
-// program's standard output, whatever that is), is a device or a pipe: such a target is
-// written as it goes, with no part file.
-bool IsDeviceOrPipe(const std::filesystem::path& path);
+// Whether a run writes `path` as it goes, with no part file: a device or a pipe, named
+// or reached through links, or a descriptor the program was given ("/dev/stdout",
+// "/dev/fd/N", "/proc/self/fd/N"), which is written as the shell opened it, also where
+// that is a file (appended to with ">>", say), never reopened or replaced.
+bool WrittenDirectly(const std::filesystem::path& path);
 
 // What would keep a run from replacing a file, told before the run starts.
 enum class TargetProblem {

@@ -4,6 +4,7 @@
 #include <winsock2.h>  // before windows.h, as the test servers' headers need it
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -260,6 +261,36 @@ TEST(ReplacingFile, TheNewFileKeepsTheAccessRightsOfTheOld) {
     EXPECT_EQ(std::filesystem::status(target).permissions(), perms::owner_read | perms::owner_write);
     EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(target)));
   }
+}
+
+// A descriptor the program was given is written as it stands: a file the shell opened to
+// append to (">> log.txt" with "--output /dev/stdout") keeps what it held and is never
+// reopened or replaced, however the descriptor is named.
+TEST(ReplacingFile, ADescriptorTheProgramWasGivenIsWrittenAsItStands) {
+#ifdef _WIN32
+  GTEST_SKIP() << "descriptors named by paths";
+#else
+  TempDir folder;
+  const auto log = folder / "log.txt";
+  WriteBytes(log, "earlier\n");
+  const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appending, 0);
+  const std::string number = std::to_string(appending);
+  std::filesystem::create_symlink("/dev/fd/" + number, folder / "out.csv");
+  const std::filesystem::path names[] = {"/dev/fd/" + number, "/proc/self/fd/" + number,
+                                         folder / "out.csv"};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(WrittenDirectly(name));
+    ReplacingFile file;
+    ASSERT_EQ(file.Open(name), OpenResult::Opened);
+    file.WriteRaw("line\n");
+    EXPECT_EQ(file.Commit().kind, CommitResult::Committed);
+  }
+  ::close(appending);
+  EXPECT_EQ(ReadBytes(log), "earlier\nline\nline\nline\n");
+  EXPECT_EQ(testing::FilesIn(folder.Path()), (std::vector<std::string>{"log.txt", "out.csv"}));
+#endif
 }
 
 TEST(LinkedFile, ALoopOfLinksNamesNoFile) {
