@@ -354,7 +354,8 @@ such files (see corvane-cli compare --help).
   --help             this text
   --version          the version
 
-Progress goes to standard error in UTF-8, and a line for every page tried again. On a
+Progress goes to standard error in UTF-8, and a line for every page tried again and
+every page that failed (after its tries; its shop keeps what other pages gave). On a
 terminal the status is redrawn in place and tells the whole run too: the prefectures
 done of all, the shops written and an estimate of the time left, from the shops still
 to read (those of the prefectures not yet listed taken in proportion to their

@@ -43,6 +43,7 @@ class ProgressDisplay::CarrierObserver : public RunObserver {
     display_.Progressed(index_, progress);
   }
   void PageRetried(const RetryNotice& notice) override { display_.Retried(notice); }
+  void PageFailed(const FailedPage& page) override { display_.Failed(page); }
   void RunEnded(const RunOutcome&) override { display_.Ended(index_); }
 
  private:
@@ -97,6 +98,14 @@ void ProgressDisplay::Retried(const RetryNotice& notice) {
        << std::fixed << std::setprecision(1)
        << std::chrono::duration<double>(notice.wait).count() << " s (try " << notice.nextTry
        << " of " << notice.tries << ")\n"
+       << std::flush;
+  if (terminal_) DrawBoard();
+}
+
+void ProgressDisplay::Failed(const FailedPage& page) {
+  if (quiet_) return;
+  EraseBoard();
+  err_ << "corvane-cli: " << page.url << ": " << page.reason << "; the page failed\n"
        << std::flush;
   if (terminal_) DrawBoard();
 }

@@ -51,6 +51,7 @@ class ProgressDisplay {
   void PrefectureStarted(std::size_t index);
   void Progressed(std::size_t index, const ShopProgress& progress);
   void Retried(const RetryNotice& notice);
+  void Failed(const FailedPage& page);
   void Ended(std::size_t index);
   void FinishLine(std::size_t index);
   void DrawBoard();

@@ -15,8 +15,8 @@ std::filesystem::path ResolvedTarget(const std::filesystem::path& outputFile) {
   return LinkedFile(outputFile).value_or(outputFile);
 }
 
-// Why a page is tried again, for the user.
-std::string RetryReason(const DownloadResult& result) {
+// Why a page is tried again, or failed, for the user.
+std::string FailureReason(const DownloadResult& result) {
   if (result.Received()) return "HTTP " + std::to_string(result.httpStatus);
   return result.error;
 }
@@ -307,6 +307,10 @@ FetchedPage CollectionRun::Fetch(const std::string& url, PageKind kind, Pause pa
   DownloadResult result = DownloadWithRetries(url);
   const bool failed = result.PageFailed();
   if (result.ServiceUnreachable()) serviceFailedAPage_ = true;
+  if (failed) {
+    const FailedPage page{url, FailureReason(result)};
+    synchronize_([this, page] { observer_.PageFailed(page); });
+  }
   NotePage(failed);
   if (pause == Pause::After) Wait(request_.pause);
   if (failed || !result.Received()) {
@@ -332,7 +336,7 @@ DownloadResult CollectionRun::DownloadWithRetries(const std::string& url) {
     // Clamped before it becomes milliseconds, which a huge Retry-After would overflow.
     const std::chrono::milliseconds retryAfter =
         std::chrono::seconds(std::min<long>(result.retryAfterSeconds, kLongestRetryWait.count()));
-    RetryNotice notice{url, RetryReason(result), attempt + 1, tries,
+    RetryNotice notice{url, FailureReason(result), attempt + 1, tries,
                        std::min<std::chrono::milliseconds>(std::max(doubledPause, retryAfter),
                                                            kLongestRetryWait)};
     synchronize_([this, notice] { observer_.PageRetried(notice); });

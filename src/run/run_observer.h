@@ -40,6 +40,13 @@ struct RetryNotice {
   std::chrono::milliseconds wait{0};  // before the next try
 };
 
+// A page given up on: its every try failed, or it was answered with an error. The shop
+// or list that needed it is read without it.
+struct FailedPage {
+  std::string url;
+  std::string reason;  // e.g. "HTTP 404" or the transfer's error
+};
+
 // The status line of a progress report, UTF-8: "ドコモショップ - 東京都 取得中 4件/25件".
 std::string StatusText(const ShopProgress& progress);
 
@@ -54,6 +61,8 @@ class RunObserver {
   virtual void ShopsProgressed(const ShopProgress& /*progress*/) {}
   // Before a page is tried again.
   virtual void PageRetried(const RetryNotice& /*notice*/) {}
+  // When a page failed, after its tries.
+  virtual void PageFailed(const FailedPage& /*page*/) {}
   // Once per run, last.
   virtual void RunEnded(const RunOutcome& /*outcome*/) {}
 };

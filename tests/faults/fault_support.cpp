@@ -106,11 +106,11 @@ std::vector<std::string> Records(const std::string& csv) {
   return records;
 }
 
-std::vector<std::string> RetryLines(const std::string& err) {
+std::vector<std::string> LinesWith(const std::string& err, std::string_view text) {
   std::vector<std::string> lines;
   std::istringstream in(err);
   for (std::string line; std::getline(in, line);) {
-    if (line.find("; trying again in ") != std::string::npos) lines.push_back(line);
+    if (line.find(text) != std::string::npos) lines.push_back(line);
   }
   return lines;
 }

@@ -105,8 +105,15 @@ class CliProcess : public testing::CliProcess {
 // CR LF inside a quoted field stays in its record).
 std::vector<std::string> Records(const std::string& csv);
 
-// The lines of what a run printed that tell a page is tried again.
-std::vector<std::string> RetryLines(const std::string& err);
+// The lines of what a run printed that hold `text`.
+std::vector<std::string> LinesWith(const std::string& err, std::string_view text);
+// Those that tell a page is tried again, and those that tell it failed.
+inline std::vector<std::string> RetryLines(const std::string& err) {
+  return LinesWith(err, "; trying again in ");
+}
+inline std::vector<std::string> FailureLines(const std::string& err) {
+  return LinesWith(err, "; the page failed");
+}
 
 // The request targets of the sample service for 東京都: its list pages, and the page of
 // shop `number` (from 1), as far as they tell one page from another.

@@ -151,6 +151,11 @@ TEST(ErrorPages, AreFailedPagesNeverReadAsTheShop) {
     EXPECT_NE(records[2], clean[2]);
     EXPECT_EQ(records[3], clean[3]);
     EXPECT_EQ(records[2].find("come back later"), std::string::npos);
+    // The page is named, with why it failed.
+    const auto failed = FailureLines(ended.err);
+    ASSERT_EQ(failed.size(), 1u) << ended.err;
+    EXPECT_NE(failed[0].find(ShopTarget(c.carrier, 2)), std::string::npos) << failed[0];
+    EXPECT_NE(failed[0].find(": HTTP "), std::string::npos) << failed[0];
     // Every page of the shop: none but the failed one is missing from its line.
     EXPECT_EQ(records[2].substr(0, records[2].find(',')), clean[2].substr(0, clean[2].find(',')));
   }
