@@ -176,7 +176,8 @@ bool SentText::MayHoldChanged(std::string_view field) const {
 }
 
 std::string SentText::Restore(std::string_view field) const {
-  if ((listLines_.empty() && shopLines_.empty()) || field.empty() || !MayHoldChanged(field)) return codepage::ToUtf8(field);
+  const bool noneNoted = listLines_.empty() && shopLines_.empty();
+  if (noneNoted || field.empty() || !MayHoldChanged(field)) return codepage::ToUtf8(field);
   std::string restored;
   if (Find(field, restored)) return restored;
   // The pieces between blanks, which the rules may have joined from several lines.

@@ -258,7 +258,8 @@ TEST(ReplacingFile, TheNewFileKeepsTheAccessRightsOfTheOld) {
     EXPECT_EQ((built ? file.CommitBuilt(folder / "built") : file.Commit()).kind,
               CommitResult::Committed);
     EXPECT_EQ(ReadBytes(target), built ? "built" : "new");
-    EXPECT_EQ(std::filesystem::status(target).permissions(), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              perms::owner_read | perms::owner_write);
     EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(target)));
   }
 }

@@ -13,7 +13,8 @@ using testing::WriteBytes;
 TEST(UnfinishedRunRecord, KeepsWhatTheWholePrefecturesPagesCameTo) {
   TempDir folder;
   const auto file = UnfinishedRunFile(folder / "shops.csv");
-  UnfinishedRun run{"docomo", OutputFormat::GeoPackage, "http://127.0.0.1:8080", {13, 14}, 1, 900, 3};
+  UnfinishedRun run{"docomo", OutputFormat::GeoPackage, "http://127.0.0.1:8080", {13, 14},
+                    1, 900, 3};
   run.pagesFailed = 2;
   run.answersIncomplete = 1;
   ASSERT_TRUE(SaveUnfinishedRun(file, run));
