@@ -125,17 +125,28 @@ TEST(CompareCommand, AWorkbookOrAnotherDatabaseIsTroubleOnOneLine) {
   }
 }
 
+// An au CSV file and a GeoPackage of the same shops but for one changed name, in a
+// folder of their own.
+struct ChangedFiles {
+  ChangedFiles() {
+    std::vector<ShopFields> shops = AuShops();
+    WriteAuCsv(old, shops);
+    shops[1][1] = "auショップ渋谷";
+    WriteAuGeoPackage(newer, shops);
+  }
+  TempDir folder;
+  const std::string old = (folder / "old.csv").string();
+  const std::string newer = (folder / "new.gpkg").string();
+};
+
 // A report file that is OLD or NEW, by its name, by the name --output makes of another
 // (".gpkg" becomes ".csv") or through a link, is refused before anything is written:
 // both files keep their shops.
 TEST(CompareCommand, TheReportNeverOverwritesAFileItCompares) {
-  TempDir folder;
-  std::vector<ShopFields> shops = AuShops();
-  WriteAuCsv(folder / "old.csv", shops);
-  shops[1][1] = "auショップ渋谷";
-  WriteAuGeoPackage(folder / "new.gpkg", shops);
-  const std::string old = (folder / "old.csv").string();
-  const std::string newer = (folder / "new.gpkg").string();
+  const ChangedFiles changed;
+  const TempDir& folder = changed.folder;
+  const std::string& old = changed.old;
+  const std::string& newer = changed.newer;
   const std::string oldBytes = ReadBytes(old);
   const std::string newBytes = ReadBytes(newer);
   struct Case {
@@ -171,13 +182,10 @@ TEST(CompareCommand, TheReportNeverOverwritesAFileItCompares) {
 // A report file that cannot be replaced keeps its bytes, and the line of trouble names
 // the file beside it that holds the report; where no file could be written it says so.
 TEST(CompareCommand, AReportNotWrittenWhereAskedSaysWhereItIs) {
-  TempDir folder;
-  std::vector<ShopFields> shops = AuShops();
-  WriteAuCsv(folder / "old.csv", shops);
-  shops[1][1] = "auショップ渋谷";
-  WriteAuGeoPackage(folder / "new.gpkg", shops);
-  const std::string old = (folder / "old.csv").string();
-  const std::string newer = (folder / "new.gpkg").string();
+  const ChangedFiles changed;
+  const TempDir& folder = changed.folder;
+  const std::string& old = changed.old;
+  const std::string& newer = changed.newer;
 
   const std::string readOnly = (folder / "report.csv").string();
   WriteBytes(readOnly, "an older report");
