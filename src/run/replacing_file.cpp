@@ -9,12 +9,13 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <regex>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <regex>
 
 #include "common/codepage.h"
 #include "common/file_path.h"
@@ -334,7 +335,9 @@ bool OpenElsewhere(const std::filesystem::path&) { return false; }
 // The descriptor of this process that `path` names, itself or through links.
 std::optional<int> ProcessDescriptor(const std::filesystem::path& path) {
   static const std::regex kDescriptor(R"(/(dev/fd|proc/self/fd)/([0-9]+)|/dev/std(in|out|err))");
-  std::filesystem::path named = std::filesystem::absolute(path);
+  std::error_code error;
+  std::filesystem::path named = std::filesystem::absolute(path, error);
+  if (error) return std::nullopt;  // a relative path with no working folder
   for (int link = 0; link < 40; ++link) {
     std::smatch match;
     const std::string text = named.lexically_normal().string();
@@ -342,7 +345,6 @@ std::optional<int> ProcessDescriptor(const std::filesystem::path& path) {
       if (match[2].matched) return std::stoi(match[2]);
       return match[3] == "in" ? 0 : match[3] == "out" ? 1 : 2;
     }
-    std::error_code error;
     const std::filesystem::path to = std::filesystem::read_symlink(named, error);
     if (error) return std::nullopt;
     named = named.parent_path() / to;
