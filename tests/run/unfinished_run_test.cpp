@@ -51,7 +51,9 @@ TEST(UnfinishedRunRecord, ReadsOnlyARecordThatCanBeTrusted) {
     WriteBytes(file, c.record);
     const auto loaded = LoadUnfinishedRun(file);
     ASSERT_EQ(loaded.has_value(), c.read);
-    if (c.read) EXPECT_EQ(loaded->pagesFailed, 0);
+    if (c.read) {
+      EXPECT_EQ(loaded->pagesFailed, 0);
+    }
   }
 }
 
