@@ -114,11 +114,6 @@ OpenedPart OpenPartFile(const std::filesystem::path& part,
 
 bool SyncToDisk(std::FILE* file) { return _commit(_fileno(file)) == 0; }
 
-// Cuts the file to nothing and writes on from its beginning.
-bool Empty(std::FILE* file) {
-  return _chsize_s(_fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0;
-}
-
 // Reads at `offset` without moving where the writing goes on.
 std::size_t ReadAt(std::FILE* file, std::uintmax_t offset, char* buffer, std::size_t size) {
   const long long writing = _ftelli64(file);
@@ -261,11 +256,6 @@ OpenedPart OpenPartFile(const std::filesystem::path& part,
 }
 
 bool SyncToDisk(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
-
-// Cuts the file to nothing and writes on from its beginning.
-bool Empty(std::FILE* file) {
-  return ::ftruncate(::fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0;
-}
 
 // Reads at `offset` without moving where the writing goes on.
 std::size_t ReadAt(std::FILE* file, std::uintmax_t offset, char* buffer, std::size_t size) {
@@ -468,12 +458,11 @@ std::string ReplacingFile::Read(std::uintmax_t offset, std::size_t size) {
   return bytes;
 }
 
-bool ReplacingFile::ReplaceWith(const std::filesystem::path& built) {
+bool ReplacingFile::WriteFrom(const std::filesystem::path& built) {
   std::ifstream bytes(built, std::ios::binary);
-  if (!bytes || file_ == nullptr || failed_ || !Flush() || (length_ > 0 && !Empty(file_))) {
+  if (!bytes || file_ == nullptr) {
     NoteFailure();
   } else {
-    length_ = 0;
     char buffer[1 << 16];
     while (bytes.read(buffer, sizeof buffer) || bytes.gcount() > 0) {
       if (!WriteRaw(std::string_view(buffer, static_cast<std::size_t>(bytes.gcount())))) break;

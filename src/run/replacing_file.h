@@ -81,10 +81,10 @@ class ReplacingFile {
   // be continued), and then goes. A built file that cannot be put on the disk is removed
   // and the part file stays open, as after a failed write.
   CommitResult CommitBuilt(const std::filesystem::path& built);
-  // Puts the bytes of the file `built` in the place of everything written so far, for a
-  // file written directly, and removes it; false, as after any failed write, when they
-  // cannot all be copied.
-  bool ReplaceWith(const std::filesystem::path& built);
+  // Writes the bytes of the file `built` and removes it: how a file written directly (a
+  // device) is given a file built from its shops. False, as after any failed write, when
+  // they cannot all be written.
+  bool WriteFrom(const std::filesystem::path& built);
   // The part file that holds the bytes; empty when the file is written directly.
   std::filesystem::path PartPath() const { return path_.empty() ? path_ : PartFile(path_); }
   // Closes the part file and leaves it, unlocked, for a run that resumes it.

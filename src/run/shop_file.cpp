@@ -121,7 +121,7 @@ CommitResult ShopFile::Commit() {
   const std::optional<std::filesystem::path> built = Build(notBuilt.reason);
   if (!built) return notBuilt;
   if (!WrittenDirectly()) return file_.CommitBuilt(*built);
-  file_.ReplaceWith(*built);
+  file_.WriteFrom(*built);  // a failed write is told by Commit
   return file_.Commit();
 }
 
