@@ -63,19 +63,22 @@ constexpr std::array<KeyRule, 24> kKeyRules{{
     {Match::Start, "spare7", Take::Company, kCompany},
     // "reserve_item7": the parking spaces, behind "reserve_item6", which says they are paid.
     {Match::Start, "reserve_item7", Take::Parking, kParking},
-    // The facility flags, from the parking for wheelchair users to the repair service.
-    {Match::FromEighth, "free_pa", Take::Flag, kAccessibleParking},  // "barrierfree_parking"
-    {Match::FromEighth, "free_ga", Take::Flag, kStepFreeEntrance},   // "barrierfree_gate"
-    {Match::FromEighth, "free_re", Take::Flag, kAccessibleToilet},   // "barrierfree_restroom"
-    {Match::Start, "kids_", Take::Flag, kKidsCorner},                // "kids_corner"
-    {Match::Start, "ipad_", Take::Flag, kIpad},                      // "ipad_sales"
-    {Match::FromEighth, "_item10", Take::Flag, kAppleWatch},         // "reserve_item10"
-    {Match::FromEighth, "_item16", Take::Flag, kPepper},             // "reserve_item16"
-    {Match::FromEighth, "_item3", Take::Flag, kYmobile},             // "reserve_item3"
-    {Match::FromEighth, "_item9", Take::Flag, kSmartphoneAdviser},   // "reserve_item9"
-    {Match::FromEighth, "_item5", Take::Flag, kFibreCrew},           // "reserve_item5"
-    {Match::Start, "class", Take::Flag, kSmartphoneClass},           // "class_room"
-    {Match::Start, "repair", Take::Flag, kRepairService},            // "repair_service"
+    // The facility flags, from the parking for wheelchair users to the repair service:
+    // "barrierfree_parking", "barrierfree_gate", "barrierfree_restroom", "kids_corner",
+    // "ipad_sales", "reserve_item10", "reserve_item16", "reserve_item3", "reserve_item9",
+    // "reserve_item5", "class_room" and "repair_service".
+    {Match::FromEighth, "free_pa", Take::Flag, kAccessibleParking},
+    {Match::FromEighth, "free_ga", Take::Flag, kStepFreeEntrance},
+    {Match::FromEighth, "free_re", Take::Flag, kAccessibleToilet},
+    {Match::Start, "kids_", Take::Flag, kKidsCorner},
+    {Match::Start, "ipad_", Take::Flag, kIpad},
+    {Match::FromEighth, "_item10", Take::Flag, kAppleWatch},
+    {Match::FromEighth, "_item16", Take::Flag, kPepper},
+    {Match::FromEighth, "_item3", Take::Flag, kYmobile},
+    {Match::FromEighth, "_item9", Take::Flag, kSmartphoneAdviser},
+    {Match::FromEighth, "_item5", Take::Flag, kFibreCrew},
+    {Match::Start, "class", Take::Flag, kSmartphoneClass},
+    {Match::Start, "repair", Take::Flag, kRepairService},
     // "geo": the position, latitude first ("lat"), then longitude as a key of its own.
     {Match::Whole, "geo", Take::Latitude, kLatitude},
     {Match::Whole, "lon", Take::Longitude, kLongitude},
