@@ -49,19 +49,21 @@ int WxDialogs::ShowMessage(const wxString& text, const wxString& caption, long s
 // wxWidgets 3.2 cannot change the name the system's dialog shows; it gives the dialog
 // the type's extension as the default one, which the dialog may put in the name itself.
 // Either way the window saves under the name with the type's extension (AskOutputFile).
-std::optional<SaveChoice> WxDialogs::AskSaveFile(const wxString& defaultName, OutputFormat format) {
+std::optional<SaveChoice> WxDialogs::AskSaveFile(const std::filesystem::path& offered,
+                                                 OutputFormat format) {
   const auto formats = OutputFormats();
   wxString fileTypes;
-  int offered = 0;
+  int offeredType = 0;
   for (std::size_t i = 0; i < formats.size(); ++i) {
     if (i > 0) fileTypes += '|';
     fileTypes += wxString::FromUTF8(formats[i].fileType.data(), formats[i].fileType.size()) + '|' +
                  '*' + wxString::FromUTF8(formats[i].extension.data(), formats[i].extension.size());
-    if (formats[i].format == format) offered = static_cast<int>(i);
+    if (formats[i].format == format) offeredType = static_cast<int>(i);
   }
   wxFileDialog dialog(owner_, wxString::FromUTF8("取得情報の保存先を指定してください"),
-                      wxEmptyString, defaultName, fileTypes, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  dialog.SetFilterIndex(offered);
+                      FromPath(offered.parent_path()), FromPath(offered.filename()), fileTypes,
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  dialog.SetFilterIndex(offeredType);
 #ifdef __WXGTK3__
   const gulong typeChanges = g_signal_connect(dialog.GetHandle(), "notify::filter",
                                               G_CALLBACK(OnFileTypeChanged), nullptr);

@@ -33,10 +33,11 @@ class UserDialogs {
   virtual ~UserDialogs() = default;
   // Shows a modal message box; the answer is wxID_OK, wxID_YES or wxID_NO.
   virtual int ShowMessage(const wxString& text, const wxString& caption, long style) = 0;
-  // Asks where to save the shops and in which format, offering `defaultName` and
-  // `format` among the file types; nothing when cancelled. Where the system lets it,
-  // the name shown takes the extension of each file type the user picks.
-  virtual std::optional<SaveChoice> AskSaveFile(const wxString& defaultName,
+  // Asks where to save the shops and in which format, offering the name of `offered`
+  // in its folder (the system's choice when it has none) and `format` among the file
+  // types; nothing when cancelled. Where the system lets it, the name shown takes the
+  // extension of each file type the user picks.
+  virtual std::optional<SaveChoice> AskSaveFile(const std::filesystem::path& offered,
                                                 OutputFormat format) = 0;
   // Opens the file with the program the desktop associates with it.
   virtual void OpenFile(const std::filesystem::path& file) = 0;
@@ -49,7 +50,8 @@ class WxDialogs : public UserDialogs {
   void SetOwner(wxWindow* owner) { owner_ = owner; }
 
   int ShowMessage(const wxString& text, const wxString& caption, long style) override;
-  std::optional<SaveChoice> AskSaveFile(const wxString& defaultName, OutputFormat format) override;
+  std::optional<SaveChoice> AskSaveFile(const std::filesystem::path& offered,
+                                        OutputFormat format) override;
   void OpenFile(const std::filesystem::path& file) override;
 
  private:

@@ -536,17 +536,29 @@ std::optional<UnfinishedRun> MainWindow::AskToContinue(const RunRequest& request
   return unfinished;
 }
 
-// The save dialog, offering the carrier's name + "情報" and the extension of the format
-// chosen last; the file is saved under the name chosen with the extension of the format
-// chosen alone (WithExtension): "auショップ情報.csv" saved as GeoJSON is
-// "auショップ情報.geojson".
+// The save dialog, offering the carrier's name + "情報" with the extension of the format
+// chosen last, in the folder of the file chosen last; the file is saved under the name
+// chosen with the extension of the format chosen alone (WithExtension): "auショップ情報.csv"
+// saved as GeoJSON is "auショップ情報.geojson". The dialog asks before it replaces the file
+// it names; a file that only the extension names is asked about here, and "No" goes back
+// to the dialog, as the dialog's own question does.
 std::optional<std::filesystem::path> MainWindow::AskOutputFile() {
-  const wxString defaultName =
-      wxString::FromUTF8(OfferedFileName(SelectedCarrier().collector.shopName, outputFormat_));
-  const auto chosen = dialogs_->AskSaveFile(defaultName, outputFormat_);
-  if (!chosen) return std::nullopt;
-  outputFormat_ = chosen->format;
-  return WithExtension(chosen->file, chosen->format);
+  std::filesystem::path offered =
+      outputFile_.parent_path() /
+      PathFromUtf8(OfferedFileName(SelectedCarrier().collector.shopName, outputFormat_));
+  while (true) {
+    const auto chosen = dialogs_->AskSaveFile(offered, outputFormat_);
+    if (!chosen) return std::nullopt;
+    outputFormat_ = chosen->format;
+    std::filesystem::path file = WithExtension(chosen->file, chosen->format);
+    std::error_code error;
+    if (file == chosen->file || !std::filesystem::exists(file, error) ||
+        ShowMessage(U("「") + FromPath(file.filename()) + U("」は既に存在します。\n置き換えますか？"),
+                    U("保存の確認"), kStyleQuestionNoDefault) == wxID_YES) {
+      return file;
+    }
+    offered = std::move(file);
+  }
 }
 
 RunRequest MainWindow::BuildRunRequest() const {

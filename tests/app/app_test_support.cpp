@@ -28,9 +28,10 @@ int FakeDialogs::ShowMessage(const wxString& text, const wxString& caption, long
   return (style & wxYES_NO) != 0 ? wxID_NO : wxID_OK;
 }
 
-std::optional<SaveChoice> FakeDialogs::AskSaveFile(const wxString& defaultName,
+std::optional<SaveChoice> FakeDialogs::AskSaveFile(const std::filesystem::path& offered,
                                                   OutputFormat format) {
-  offeredNames.push_back(defaultName);
+  offeredNames.push_back(FromPath(offered.filename()));
+  offeredFolders.push_back(offered.parent_path());
   offeredFormats.push_back(format);
   if (!saveAnswer) return std::nullopt;
   return SaveChoice{*saveAnswer, saveFormat.value_or(format)};

@@ -55,7 +55,8 @@ class FakeDialogs : public UserDialogs {
   using Answer = std::function<int(const ShownMessage&)>;
 
   int ShowMessage(const wxString& text, const wxString& caption, long style) override;
-  std::optional<SaveChoice> AskSaveFile(const wxString& defaultName, OutputFormat format) override;
+  std::optional<SaveChoice> AskSaveFile(const std::filesystem::path& offered,
+                                        OutputFormat format) override;
   void OpenFile(const std::filesystem::path& file) override { opened.push_back(file); }
 
   void AnswerNext(int answer) {
@@ -66,6 +67,7 @@ class FakeDialogs : public UserDialogs {
   std::vector<ShownMessage> messages;
   std::optional<std::filesystem::path> saveAnswer;  // nothing: the dialog is cancelled
   std::vector<wxString> offeredNames;               // default names of the save dialog
+  std::vector<std::filesystem::path> offeredFolders;  // and their folders (may be empty)
   std::optional<OutputFormat> saveFormat;  // the file type chosen; nothing: the one offered
   std::vector<OutputFormat> offeredFormats;  // file types the save dialog offered first
   std::vector<std::filesystem::path> opened;

@@ -125,7 +125,7 @@ TEST_F(JapaneseSession, SaveDialogButtonsAreJapanese) {
     return GTK_RESPONSE_CANCEL;
   });
   WxDialogs dialogs;
-  EXPECT_FALSE(dialogs.AskSaveFile(U("auショップ情報.csv"), OutputFormat::Csv));
+  EXPECT_FALSE(dialogs.AskSaveFile(ToPath(U("auショップ情報.csv")), OutputFormat::Csv));
   ASSERT_EQ(reader.shown, 1) << "no save dialog appeared on the screen";
   EXPECT_EQ(cancel, "キャンセル(_C)");
   EXPECT_EQ(save, "保存(_S)");

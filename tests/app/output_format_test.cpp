@@ -98,5 +98,39 @@ TEST_F(OutputFormatWindow, TheFormatChosenIsWrittenAndOfferedAgainInTheNextWindo
   EXPECT_EQ(dialogs->offeredNames.back(), U("auショップ情報.geojson"));
 }
 
+// A name saved without the type's extension is saved with it. The dialog asked about the
+// name it showed; where the name with the extension is an existing file, the window asks
+// before replacing it, "No" first: "No" goes back to the dialog, which offers that name in
+// its folder, and "Yes" replaces the file.
+TEST_F(OutputFormatWindow, AFileOnlyTheExtensionNamesIsReplacedOnlyWhenTheUserSaysSo) {
+  FakeAuService service({"1300001"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  WriteBytes(files / "shops.xlsx", "last month's shops");
+  dialogs->saveFormat = OutputFormat::Workbook;
+  dialogs->answers.push_back([&](const ShownMessage&) {
+    dialogs->saveAnswer.reset();  // the dialog shown again is cancelled
+    return wxID_NO;
+  });
+  StartRun("au", {13}, files / "shops");
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(dialogs->messages[0].text, U("「shops.xlsx」は既に存在します。\n置き換えますか？"));
+  EXPECT_EQ(dialogs->messages[0].caption, U("保存の確認"));
+  EXPECT_EQ(dialogs->messages[0].style, kStyleQuestionNoDefault);
+  ASSERT_EQ(dialogs->offeredNames.size(), 2u) << "the dialog is shown again";
+  EXPECT_EQ(dialogs->offeredNames[1], U("shops.xlsx"));
+  EXPECT_EQ(dialogs->offeredFolders[1], files.Path());
+  EXPECT_EQ(window->CurrentRun(), nullptr);
+  EXPECT_EQ(ReadBytes(files / "shops.xlsx"), "last month's shops");
+
+  dialogs->saveAnswer = files / "shops";
+  dialogs->AnswerNext(wxID_YES);
+  Click(StartButton());
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_EQ(dialogs->messages[1].text, dialogs->messages[0].text);
+  EXPECT_EQ(window->OutputFile(), files / "shops.xlsx");
+  EXPECT_TRUE(ReadBytes(files / "shops.xlsx").starts_with("PK")) << "a workbook in its place";
+}
+
 }  // namespace
 }  // namespace corvane::app::testing

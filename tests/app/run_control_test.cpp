@@ -63,24 +63,37 @@ class RunControl : public WindowTest {
   }
 };
 
+// A name without the CSV extension gets it. An existing file of the name typed was asked
+// about by the save dialog; one that only the extension names is asked about by the
+// window, and replaced when the user says so.
 TEST_F(RunControl, FileNameGetsTheCsvExtensionAndAnExistingFileIsReplaced) {
   FakeAuService service;
   WriteIni(settings.Path(), "", service.BaseUrl());
   OpenWindow();
-  const std::pair<const char*, const char*> cases[] = {
-      {"shops", "shops.csv"},
-      {"shops.CSV", "shops.CSV"},
-      {"other.Csv", "other.Csv"},
-      {"shops.txt", "shops.txt.csv"},
+  const struct {
+    const char* typed;
+    const char* saved;
+    bool asked;  // by the window
+  } cases[] = {
+      {"shops", "shops.csv", false},
+      {"shops.CSV", "shops.CSV", false},
+      {"other.Csv", "other.Csv", false},
+      {"shops.txt", "shops.txt.csv", true},
   };
   WriteBytes(files / "shops.txt", "typed name, untouched");
-  WriteBytes(files / "shops.txt.csv", "older file, replaced without a question");
-  for (const auto& [typed, saved] : cases) {
-    SCOPED_TRACE(typed);
+  WriteBytes(files / "shops.txt.csv", "older file, replaced once the user says so");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
     dialogs->messages.clear();
-    RunToEnd(files / typed);
-    EXPECT_EQ(window->OutputFile(), files / saved);
-    EXPECT_EQ(ReadBytes(files / saved), AuHeader());
+    if (c.asked) dialogs->AnswerNext(wxID_YES);
+    RunToEnd(files / c.typed);
+    EXPECT_EQ(window->OutputFile(), files / c.saved);
+    EXPECT_EQ(ReadBytes(files / c.saved), AuHeader());
+    if (c.asked) {
+      ASSERT_EQ(dialogs->messages.size(), 2u);
+      EXPECT_EQ(dialogs->messages[0].caption, U("保存の確認"));
+      dialogs->messages.erase(dialogs->messages.begin());
+    }
     ExpectOneMessage(kNothingFound, "処理終了", kInformation);
   }
   EXPECT_EQ(ReadBytes(files / "shops.txt"), "typed name, untouched");

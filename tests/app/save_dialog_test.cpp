@@ -25,6 +25,7 @@ struct ShownFileDialog {
   bool savesAFile = false;
   bool asksBeforeOverwriting = false;
   std::string offeredName;
+  std::string folder;                  // the folder it opened in
   std::vector<std::string> fileTypes;  // the names of GTK's filters, in order
   std::string chosenFileType;          // the filter chosen when it opened
   wxString wildcard;                   // as wx was given it: "name|pattern|name|pattern..."
@@ -93,6 +94,10 @@ class DialogCatcher {
     if (gchar* name = gtk_file_chooser_get_current_name(chooser)) {
       shown.offeredName = name;
       g_free(name);
+    }
+    if (gchar* folder = gtk_file_chooser_get_current_folder(chooser)) {
+      shown.folder = folder;
+      g_free(folder);
     }
     GSList* filters = gtk_file_chooser_list_filters(chooser);
     for (GSList* filter = filters; filter != nullptr; filter = filter->next) {
@@ -184,7 +189,8 @@ TEST_F(SaveDialog, StartOpensTheRealSaveDialogAndCancellingItStartsNothing) {
 
 // The name shown follows the file type the user picks, from any type to any other, and
 // the file is saved under the name shown: the offered "auショップ情報.csv" saved as
-// GeoJSON is "auショップ情報.geojson", never "auショップ情報.csv.geojson".
+// GeoJSON is "auショップ情報.geojson", never "auショップ情報.csv.geojson". The next dialog
+// opens in the folder the file was saved in.
 TEST_F(SaveDialog, TheNameShownAndSavedTakesTheExtensionOfTheFileTypePicked) {
   FakeAuService service({"1300001"});
   WriteIni(settings.Path(), "", service.BaseUrl());
@@ -207,28 +213,37 @@ TEST_F(SaveDialog, TheNameShownAndSavedTakesTheExtensionOfTheFileTypePicked) {
   std::string offered;
   std::vector<std::string> shown;
   const std::string folder = Utf8FromPath(files.Path());
-  DialogCatcher catcher(window, [&](GtkFileChooser* chooser) {
-    offered = ShownName(chooser);
-    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-    for (const auto& pick : picks) {
-      PickFileType(chooser, pick.picked);
-      shown.push_back(ShownName(chooser));
+  {
+    DialogCatcher catcher(window, [&](GtkFileChooser* chooser) {
+      offered = ShownName(chooser);
+      gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+      for (const auto& pick : picks) {
+        PickFileType(chooser, pick.picked);
+        shown.push_back(ShownName(chooser));
+      }
+      return true;
+    });
+    Click(StartButton());
+    ASSERT_TRUE(catcher.fileDialog) << "no file dialog appeared on the screen";
+    EXPECT_NE(catcher.fileDialog->folder, folder) << "the test's folder is the user's choice";
+    EXPECT_EQ(offered, "auショップ情報.csv");
+    ASSERT_EQ(shown.size(), std::size(picks));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i], picks[i].shown) << "pick " << i + 1;
     }
-    return true;
-  });
-  Click(StartButton());
-  ASSERT_TRUE(catcher.fileDialog) << "no file dialog appeared on the screen";
-  EXPECT_EQ(offered, "auショップ情報.csv");
-  ASSERT_EQ(shown.size(), std::size(picks));
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    EXPECT_EQ(shown[i], picks[i].shown) << "pick " << i + 1;
-  }
-  EXPECT_EQ(catcher.fileDialog->chosenFileType, U("GeoJSONファイル (*.geojson)").utf8_string());
+    EXPECT_EQ(catcher.fileDialog->chosenFileType, U("GeoJSONファイル (*.geojson)").utf8_string());
 
-  ASSERT_TRUE(WaitUntilIdle());
-  EXPECT_EQ(window->OutputFile(), files / "auショップ情報.geojson");
-  EXPECT_TRUE(std::filesystem::exists(files / "auショップ情報.geojson"));
-  EXPECT_FALSE(std::filesystem::exists(files / "auショップ情報.csv.geojson"));
+    ASSERT_TRUE(WaitUntilIdle());
+    EXPECT_EQ(window->OutputFile(), files / "auショップ情報.geojson");
+    EXPECT_TRUE(std::filesystem::exists(files / "auショップ情報.geojson"));
+    EXPECT_FALSE(std::filesystem::exists(files / "auショップ情報.csv.geojson"));
+  }
+
+  DialogCatcher next(window);
+  Click(StartButton());
+  ASSERT_TRUE(next.fileDialog) << "no file dialog appeared on the screen";
+  EXPECT_EQ(next.fileDialog->folder, folder);
+  EXPECT_EQ(next.fileDialog->offeredName, "auショップ情報.geojson");
 }
 
 }  // namespace
