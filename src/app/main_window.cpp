@@ -925,6 +925,13 @@ void MainWindow::SetRunningState(bool running) {
   for (wxWindow* button : carrierButtons_) button->Enable(!running);
   startButton_->Enable(!running && !AbandonedRunGoing());
   cancelButton_->Enable(running);
+  // A control disabled with the focus keeps it, and the keys would reach no control: the
+  // focus goes to the button to press now, Cancel while running and Start after. A window
+  // the user has left is not made active for it.
+  wxWindow* const next = running ? cancelButton_ : startButton_;
+  const wxWindow* focused = wxWindow::FindFocus();
+  const bool focusLost = focused == nullptr ? IsActive() : !focused->IsEnabled();
+  if (focusLost && next->IsEnabled()) next->SetFocus();
 }
 
 // An abandoned run has ended: a run may start again once the window is idle.

@@ -192,6 +192,35 @@ TEST_F(Keyboard, AltKeysPressTheButtonsThatShowTheirLetter) {
   EXPECT_FALSE(CancelButton()->IsEnabled());
 }
 
+// Start pressed from the keyboard leaves the focus on a button the keys can press: Cancel
+// while the run goes on, Start again once it has ended, so Space asks to cancel and then
+// starts the next run.
+TEST_F(Keyboard, TheFocusFollowsTheButtonToPress) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under Wine the window is not made active again once a run has started";
+#endif
+  FakeAuService service({"1"});
+  service.holdLists = true;
+  WriteIni(settings.Path(), "SelShop=1\nSelArea=0000000000001\n", service.BaseUrl());
+  OpenWindow();
+  dialogs->saveAnswer = files / "shops.csv";
+  ASSERT_NO_FATAL_FAILURE(FocusOn(StartButton()));
+  keys.Char(WXK_SPACE);
+  ASSERT_TRUE(PumpUntil([&] { return service.listGate.HasWaited(); })) << "no run started";
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == CancelButton(); }, 5))
+      << "while running, the focus is on " << Focused();
+  keys.Char(WXK_SPACE);
+  EXPECT_TRUE(PumpUntil([&] { return !dialogs->messages.empty(); }, 5)) << "Cancel not pressed";
+  service.listGate.Open();
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == StartButton(); }, 5))
+      << "once idle, the focus is on " << Focused();
+  dialogs->saveAnswer.reset();
+  keys.Char(WXK_SPACE);
+  EXPECT_TRUE(PumpUntil([&] { return dialogs->offeredNames.size() == 2; }, 5))
+      << "Start not pressed again";
+}
+
 // During a run "キャンセル (&C)" is the one button open, and Alt+C asks whether to stop.
 TEST_F(Keyboard, AltCAsksToCancelARun) {
 #ifdef _WIN32
