@@ -2,10 +2,39 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <utility>
+
+#include "common/codepage.h"
 
 namespace corvane::cli {
 
 namespace {
+
+// The columns a character takes on a terminal: two for the wide characters of East Asian
+// scripts (kana, kanji, hangul, full-width forms), one for the others.
+int ColumnsOf(char32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                    (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+// The bytes of `line` (UTF-8) that fit in `columns` columns of a terminal.
+std::size_t BytesWithin(std::string_view line, int columns) {
+  int used = 0;
+  std::size_t fitting = 0;
+  while (fitting < line.size()) {
+    std::size_t next = fitting;
+    const auto character = codepage::NextUtf8CodePoint(line, next);
+    if (!character) ++next;
+    used += character ? ColumnsOf(*character) : 1;
+    if (used > columns) break;
+    fitting = next;
+  }
+  return fitting;
+}
 
 // "13/47 prefectures, 345 shops, about 4 min 5 s left"
 std::string WholeRunText(int prefecturesDone, int prefectureCount, long shops,
@@ -52,8 +81,8 @@ class ProgressDisplay::CarrierObserver : public RunObserver {
 };
 
 ProgressDisplay::ProgressDisplay(std::ostream& err, bool terminal, bool quiet,
-                                 std::vector<std::string_view> shopNames)
-    : err_(err), terminal_(terminal), quiet_(quiet) {
+                                 std::vector<std::string_view> shopNames, TerminalWidth width)
+    : err_(err), terminal_(terminal), quiet_(quiet), width_(std::move(width)) {
   for (std::size_t index = 0; index < shopNames.size(); ++index) {
     carriers_.emplace_back().shopName = shopNames[index];
     observers_.push_back(std::make_unique<CarrierObserver>(*this, index));
@@ -123,26 +152,33 @@ void ProgressDisplay::Ended(std::size_t index) {
 void ProgressDisplay::FinishLine(std::size_t index) {
   CarrierState& carrier = carriers_[index];
   if (!carrier.last || (terminal_ && carriers_.size() > 1)) return;
-  if (terminal_) {
-    err_ << '\r' << StatusText(*carrier.last) << "\x1b[K\n";
-    boardLines_ = 0;
-  } else {
-    err_ << StatusText(*carrier.last) << '\n';
-  }
-  err_ << std::flush;
+  EraseBoard();
+  err_ << StatusText(*carrier.last) << '\n' << std::flush;
   carrier.last.reset();
 }
 
 // Redraws the status in place: with one carrier its status and the whole run on one
-// line; with several a line for each and one for the whole run.
+// line, or on two where one is too narrow; with several a line for each and one for the
+// whole run. A line longer than the terminal is wide would be broken by the terminal, and
+// the next redraw would go up too few lines: each is cut to one column less than the
+// width (a line that fills the last column leaves the cursor waiting to wrap).
 void ProgressDisplay::DrawBoard() {
+  const int columns = width_ ? width_() - 1 : 0;
   std::vector<std::string> lines;
   if (carriers_.size() == 1) {
     const CarrierState& carrier = carriers_.front();
     if (!carrier.last) return;
-    lines.push_back(StatusText(*carrier.last) + "  " +
-                    WholeRunText(carrier.run.prefecturesDone, carrier.run.prefectureCount,
-                                 carrier.run.shopsWritten, carrier.run.timeLeft));
+    const std::string status = StatusText(*carrier.last);
+    const std::string wholeRun =
+        WholeRunText(carrier.run.prefecturesDone, carrier.run.prefectureCount,
+                     carrier.run.shopsWritten, carrier.run.timeLeft);
+    const std::string line = status + "  " + wholeRun;
+    if (columns <= 0 || BytesWithin(line, columns) == line.size()) {
+      lines.push_back(line);
+    } else {
+      lines.push_back(status);
+      lines.push_back(wholeRun);
+    }
   } else {
     for (const CarrierState& carrier : carriers_) {
       std::string line = carrier.last ? StatusText(*carrier.last) : std::string(carrier.shopName);
@@ -154,6 +190,7 @@ void ProgressDisplay::DrawBoard() {
   if (boardLines_ > 1) board += "\x1b[" + std::to_string(boardLines_ - 1) + "A";
   board += '\r';
   for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (columns > 0) lines[k].resize(BytesWithin(lines[k], columns));
     board += lines[k] + "\x1b[K";
     if (k + 1 < lines.size()) board += '\n';
   }

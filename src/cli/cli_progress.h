@@ -22,11 +22,15 @@ namespace corvane::cli {
 // "about 4 min 5 s left"; "estimating the time left" before the pace is known.
 std::string TimeLeftText(const std::optional<std::chrono::seconds>& timeLeft);
 
+// A terminal's width in columns as it is now; 0 when it cannot be told.
+using TerminalWidth = std::function<int()>;
+
 class ProgressDisplay {
  public:
   // `shopNames`: the shop name of each carrier's collector, in the order of the runs.
+  // On a terminal the status fits in `width` (none, or 0: its lines are not cut).
   ProgressDisplay(std::ostream& err, bool terminal, bool quiet,
-                  std::vector<std::string_view> shopNames);
+                  std::vector<std::string_view> shopNames, TerminalWidth width = nullptr);
   ~ProgressDisplay();
 
   // The observer of the run of the carrier at `index`.
@@ -61,6 +65,7 @@ class ProgressDisplay {
   std::ostream& err_;
   bool terminal_;
   bool quiet_;
+  TerminalWidth width_;
   std::vector<CarrierState> carriers_;
   std::vector<std::unique_ptr<CarrierObserver>> observers_;
   int boardLines_ = 0;  // the lines of the board on the terminal now

@@ -113,7 +113,7 @@ int WorstExitStatus(const std::vector<int>& statuses) {
   return kExitLinesWritten;
 }
 
-int CliRun::Run(std::ostream& err, bool terminal) {
+int CliRun::Run(std::ostream& err, bool terminal, TerminalWidth width) {
   if (!PrepareOutputFolder(err)) return kExitNotWritten;
   bool writable = true;
   for (const RunRequest& request : options_.runs) {
@@ -125,7 +125,7 @@ int CliRun::Run(std::ostream& err, bool terminal) {
   }
   if (!writable) return kExitNotWritten;
   if (options_.resume && !TakeUpUnfinishedRuns(err)) return kExitUsage;
-  return Collect(err, terminal);
+  return Collect(err, terminal, width);
 }
 
 // The folder that several carriers' files go to is made when it is missing.
@@ -178,10 +178,10 @@ bool CliRun::TakeUpUnfinishedRuns(std::ostream& err) {
 }
 
 // Runs every carrier's collection, side by side when there are several.
-int CliRun::Collect(std::ostream& err, bool terminal) {
+int CliRun::Collect(std::ostream& err, bool terminal, const TerminalWidth& width) {
   std::vector<std::string_view> shopNames;
   for (const RunRequest& request : options_.runs) shopNames.push_back(request.collector->shopName);
-  ProgressDisplay display(err, terminal, options_.quiet, shopNames);
+  ProgressDisplay display(err, terminal, options_.quiet, shopNames, width);
   const Synchronizer synchronize = [&display](const std::function<void()>& report) {
     display.Synchronize(report);
   };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/cli_progress.h"
 
 namespace corvane::cli {
 
@@ -34,9 +35,9 @@ class CliRun {
   explicit CliRun(CliOptions options) : options_(std::move(options)) {}
 
   // Collects to the end, every carrier side by side on a thread of its own, and returns
-  // the exit status. `terminal` redraws the status in place; otherwise each
-  // prefecture's last status is one line.
-  int Run(std::ostream& err, bool terminal);
+  // the exit status. `terminal` redraws the status in place, in the terminal's `width`;
+  // otherwise each prefecture's last status is one line.
+  int Run(std::ostream& err, bool terminal, TerminalWidth width = nullptr);
 
   // Stops every carrier's run after its current shop; safe from any thread, also
   // before Run.
@@ -45,7 +46,7 @@ class CliRun {
  private:
   bool PrepareOutputFolder(std::ostream& err) const;
   bool TakeUpUnfinishedRuns(std::ostream& err);
-  int Collect(std::ostream& err, bool terminal);
+  int Collect(std::ostream& err, bool terminal, const TerminalWidth& width);
   int TellHowTheyEnded(std::ostream& err, const std::vector<RunOutcome>& outcomes,
                        double seconds) const;
 

@@ -6,6 +6,7 @@
 #else
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -39,6 +40,12 @@ std::vector<std::string> Arguments(int, char**) {
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+int StderrColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO console;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console)) return 0;
+  return console.srWindow.Right - console.srWindow.Left + 1;
+}
+
 // Ctrl+C, Ctrl+Break and closing the console interrupt the run, which then finishes its
 // current shop and closes the file. Windows calls the handler on a thread of its own.
 class SignalWatcher {
@@ -65,6 +72,11 @@ std::vector<std::string> Arguments(int argc, char** argv) {
 }
 
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+int StderrColumns() {
+  winsize size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 // Waits for SIGINT or SIGTERM on a thread of its own and interrupts the run, which then
 // finishes its current shop and closes the file. SIGUSR1 from the destructor ends it.
@@ -124,5 +136,5 @@ int main(int argc, char** argv) {
 
   CliRun run(*parsed.options);
   SignalWatcher watcher(run);
-  return run.Run(std::cerr, StderrIsTerminal());
+  return run.Run(std::cerr, StderrIsTerminal(), StderrColumns);
 }

@@ -181,7 +181,7 @@ TEST(CliRun, ProgressIsOneLinePerPrefectureOffATerminalAndRedrawnOnOne) {
     const std::string hokkaido = "auショップ - 北海道 取得中 ";
     const std::string tokyo = "auショップ - 東京都 取得中 2件/2件";
     if (terminal) {
-      EXPECT_NE(err.str().find("\r" + tokyo + "\x1b[K\n"), std::string::npos) << err.str();
+      EXPECT_NE(err.str().find("\r\x1b[J" + tokyo + "\n"), std::string::npos) << err.str();
       // While it is read, the whole run beside it.
       EXPECT_NE(err.str().find("\r" + hokkaido + "1件/2件  0/2 prefectures, 1 shops, "),
                 std::string::npos)
@@ -194,6 +194,34 @@ TEST(CliRun, ProgressIsOneLinePerPrefectureOffATerminalAndRedrawnOnOne) {
       EXPECT_EQ(err.str().find(hokkaido + "2件/2件\n" + tokyo + "\n"), 0u) << err.str();
       EXPECT_EQ(err.str().find("1件/2件"), std::string::npos) << err.str();
     }
+  }
+}
+
+// A terminal breaks a line longer than its width, and a redraw would then leave the
+// broken part behind on every shop: the status and the whole run go on two lines where
+// one is too narrow, and each line is cut to the width less one column, a kanji or kana
+// taking two.
+TEST(CliRun, TheStatusFitsTheTerminalsWidth) {
+  FakeAu service(false);
+  const std::string tokyo = "auショップ - 東京都 取得中 2件/2件";
+  const std::string wholeRun = "1/2 prefectures, 4 shops, about 0 s left";
+  const struct {
+    int width;
+    std::string board;  // the status of 東京都's last shop, as drawn
+  } cases[] = {
+      {0, "\r" + tokyo + "  " + wholeRun + "\x1b[K"},   // a width not known
+      {100, "\r" + tokyo + "  " + wholeRun + "\x1b[K"},
+      {60, "\x1b[1A\r" + tokyo + "\x1b[K\n" + wholeRun + "\x1b[K"},
+      {19, "\x1b[1A\rauショップ - 東京\x1b[K\n1/2 prefectures, 4\x1b[K"},
+  };
+  for (const auto& c : cases) {
+    TempDir folder;
+    auto options = OptionsFor(kAu, service.BaseUrl(), folder / "out.csv");
+    options.runs.front().ticked[0] = true;
+    CliRun run(options);
+    std::ostringstream err;
+    run.Run(err, true, [&c] { return c.width; });
+    EXPECT_NE(err.str().find(c.board), std::string::npos) << c.width << "\n" << err.str();
   }
 }
 
