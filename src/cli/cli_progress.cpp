@@ -80,9 +80,9 @@ class ProgressDisplay::CarrierObserver : public RunObserver {
   std::size_t index_;
 };
 
-ProgressDisplay::ProgressDisplay(std::ostream& err, bool terminal, bool quiet,
+ProgressDisplay::ProgressDisplay(std::ostream& err, bool terminal, bool quiet, bool several,
                                  std::vector<std::string_view> shopNames, TerminalWidth width)
-    : err_(err), terminal_(terminal), quiet_(quiet), width_(std::move(width)) {
+    : err_(err), terminal_(terminal), quiet_(quiet), several_(several), width_(std::move(width)) {
   for (std::size_t index = 0; index < shopNames.size(); ++index) {
     carriers_.emplace_back().shopName = shopNames[index];
     observers_.push_back(std::make_unique<CarrierObserver>(*this, index));
@@ -144,14 +144,14 @@ void ProgressDisplay::Ended(std::size_t index) {
   carrier.ended = true;
   carrier.run.prefecturesDone = carrier.run.prefectureCount;
   FinishLine(index);
-  if (terminal_ && carriers_.size() > 1 && !quiet_) DrawBoard();
+  if (terminal_ && several_ && !quiet_) DrawBoard();
 }
 
 // Ends a carrier's prefecture: its last status becomes a line of its own, without the
 // whole run beside it. With several carriers on a terminal the board keeps it instead.
 void ProgressDisplay::FinishLine(std::size_t index) {
   CarrierState& carrier = carriers_[index];
-  if (!carrier.last || (terminal_ && carriers_.size() > 1)) return;
+  if (!carrier.last || (terminal_ && several_)) return;
   EraseBoard();
   err_ << StatusText(*carrier.last) << '\n' << std::flush;
   carrier.last.reset();
@@ -165,7 +165,7 @@ void ProgressDisplay::FinishLine(std::size_t index) {
 void ProgressDisplay::DrawBoard() {
   const int columns = width_ ? width_() - 1 : 0;
   std::vector<std::string> lines;
-  if (carriers_.size() == 1) {
+  if (!several_) {
     const CarrierState& carrier = carriers_.front();
     if (!carrier.last) return;
     const std::string status = StatusText(*carrier.last);

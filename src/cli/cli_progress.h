@@ -28,8 +28,10 @@ using TerminalWidth = std::function<int()>;
 class ProgressDisplay {
  public:
   // `shopNames`: the shop name of each carrier's collector, in the order of the runs.
-  // On a terminal the status fits in `width` (none, or 0: its lines are not cut).
-  ProgressDisplay(std::ostream& err, bool terminal, bool quiet,
+  // `several`: the run was asked of several carriers, even if only one of them runs (the
+  // others had nothing to resume). On a terminal the status fits in `width` (none, or 0:
+  // its lines are not cut).
+  ProgressDisplay(std::ostream& err, bool terminal, bool quiet, bool several,
                   std::vector<std::string_view> shopNames, TerminalWidth width = nullptr);
   ~ProgressDisplay();
 
@@ -65,6 +67,7 @@ class ProgressDisplay {
   std::ostream& err_;
   bool terminal_;
   bool quiet_;
+  bool several_;
   TerminalWidth width_;
   std::vector<CarrierState> carriers_;
   std::vector<std::unique_ptr<CarrierObserver>> observers_;

@@ -181,7 +181,7 @@ bool CliRun::TakeUpUnfinishedRuns(std::ostream& err) {
 int CliRun::Collect(std::ostream& err, bool terminal, const TerminalWidth& width) {
   std::vector<std::string_view> shopNames;
   for (const RunRequest& request : options_.runs) shopNames.push_back(request.collector->shopName);
-  ProgressDisplay display(err, terminal, options_.quiet, shopNames, width);
+  ProgressDisplay display(err, terminal, options_.quiet, Several(), shopNames, width);
   const Synchronizer synchronize = [&display](const std::function<void()>& report) {
     display.Synchronize(report);
   };
@@ -221,7 +221,7 @@ int CliRun::Collect(std::ostream& err, bool terminal, const TerminalWidth& width
 // the exit status.
 int CliRun::TellHowTheyEnded(std::ostream& err, const std::vector<RunOutcome>& outcomes,
                              double seconds) const {
-  const bool several = outcomes.size() > 1;
+  const bool several = Several();
   std::vector<int> statuses;
   RunOutcome whole;
   bool anyCancelled = false;
@@ -244,7 +244,8 @@ int CliRun::TellHowTheyEnded(std::ostream& err, const std::vector<RunOutcome>& o
   }
   if (several) {
     whole.seconds = seconds;
-    err << "all: " << SummaryText(whole) << ", " << outcomes.size() << " carriers"
+    err << "all: " << SummaryText(whole) << ", " << outcomes.size()
+        << (outcomes.size() == 1 ? " carrier" : " carriers")
         << (anyCancelled ? " (interrupted)" : "") << '\n';
   }
   return WorstExitStatus(statuses);

@@ -44,6 +44,9 @@ class CliRun {
   void Interrupt();
 
  private:
+  // Whether the run was asked of several carriers, their files in one folder; so it
+  // stays when only some of them have an unfinished run to continue.
+  bool Several() const { return options_.outputFolder.has_value(); }
   bool PrepareOutputFolder(std::ostream& err) const;
   bool TakeUpUnfinishedRuns(std::ostream& err);
   int Collect(std::ostream& err, bool terminal, const TerminalWidth& width);

@@ -236,6 +236,7 @@ TEST(CliRun, SeveralCarriersShowALineEachAndOneForTheWholeRun) {
     options.runs.push_back(options.runs.front());
     options.runs.back().outputFile = folder / "second.csv";
     options.runs.back().carrierKey = "second";
+    options.outputFolder = folder.Path();
     CliRun run(options);
     std::ostringstream err;
     EXPECT_EQ(run.Run(err, terminal), kExitLinesWritten) << err.str();

@@ -194,6 +194,36 @@ TEST(Resume, SeveralCarriersKilledAndContinuedGiveTheUninterruptedFiles) {
   EXPECT_EQ(service.Front().Count(ListTarget("softbank", 12)), 1) << resumed.Err();
 }
 
+// Of several carriers only the one with an unfinished run continues; the others' files
+// are left as they are, and the run is still told as one of several carriers, each line
+// beginning with its carrier and one for them all.
+TEST(Resume, OneCarrierOfSeveralContinuesAndIsToldAsARunOfSeveral) {
+  FaultyService service;
+  TempDir folder;
+  const auto shops = folder / "shops";
+  std::filesystem::create_directory(shops);
+  const auto au = shops / PathFromUtf8("auショップ情報.csv");
+  WriteBytes(au, "au, whole");
+  const auto softbank = shops / PathFromUtf8("ソフトバンクショップ情報.csv");
+  ASSERT_NO_FATAL_FAILURE(KillWhileReadingTokyo(service, "softbank", softbank, "csv", folder));
+
+  std::vector<std::string> all = {"--carrier",  "all",          "--prefectures", "12,13,14",
+                                  "--output",   shops.string(), "--pause-ms",    "0",
+                                  "--resume"};
+  for (const Carrier& carrier : Carriers()) {
+    all.insert(all.end(), {"--" + std::string(carrier.key) + "-url", service.BaseUrl()});
+  }
+  CliProcess resumed(all, folder);
+  EXPECT_EQ(resumed.Wait(), cli::kExitLinesWritten) << resumed.Err();
+  EXPECT_EQ(ReadBytes(au), "au, whole");
+  EXPECT_FALSE(std::filesystem::exists(shops / PathFromUtf8("ドコモショップ情報.csv")));
+  EXPECT_FALSE(std::filesystem::exists(UnfinishedRunFile(softbank)));
+  const std::string err = resumed.Err();
+  EXPECT_NE(err.find("corvane-cli: au: nothing to continue; "), std::string::npos) << err;
+  EXPECT_NE(err.find("\nsoftbank: "), std::string::npos) << err;
+  EXPECT_NE(err.find("\nall: "), std::string::npos) << err;
+}
+
 TEST(Resume, ThatDoesNotMatchStartsNothingAndSaysWhy) {
   FaultyService service;
   TempDir folder;
