@@ -30,6 +30,18 @@ std::vector<std::string> Arguments(std::string_view carrier, const std::string& 
   return arguments;
 }
 
+// A run of every carrier for the same three prefectures, their files in `folder`.
+std::vector<std::string> AllCarriersArguments(const std::string& baseUrl,
+                                              const std::filesystem::path& folder, bool resume) {
+  std::vector<std::string> all = {"--carrier", "all",           "--prefectures", "12,13,14",
+                                  "--output",  folder.string(), "--pause-ms",    "0"};
+  for (const Carrier& carrier : Carriers()) {
+    all.insert(all.end(), {"--" + std::string(carrier.key) + "-url", baseUrl});
+  }
+  if (resume) all.push_back("--resume");
+  return all;
+}
+
 // Kills a run of `carrier` while it waits for shop 2 of 東京都, as a crash or a power
 // cut would, leaving its part file and its record behind.
 void KillWhileReadingTokyo(FaultyService& service, std::string_view carrier,
@@ -162,13 +174,7 @@ TEST(Resume, SeveralCarriersKilledAndContinuedGiveTheUninterruptedFiles) {
   FaultyService service;
   TempDir folder;
   const auto arguments = [&](const std::filesystem::path& output, bool resume) {
-    std::vector<std::string> all = {"--carrier", "all",           "--prefectures", "12,13,14",
-                                    "--output",  output.string(), "--pause-ms",    "0"};
-    for (const Carrier& carrier : Carriers()) {
-      all.insert(all.end(), {"--" + std::string(carrier.key) + "-url", service.BaseUrl()});
-    }
-    if (resume) all.push_back("--resume");
-    return all;
+    return AllCarriersArguments(service.BaseUrl(), output, resume);
   };
   CliProcess clean(arguments(folder / "clean", false), folder);
   ASSERT_EQ(clean.Wait(), cli::kExitLinesWritten) << clean.Err();
@@ -207,13 +213,7 @@ TEST(Resume, OneCarrierOfSeveralContinuesAndIsToldAsARunOfSeveral) {
   const auto softbank = shops / PathFromUtf8("ソフトバンクショップ情報.csv");
   ASSERT_NO_FATAL_FAILURE(KillWhileReadingTokyo(service, "softbank", softbank, "csv", folder));
 
-  std::vector<std::string> all = {"--carrier",  "all",          "--prefectures", "12,13,14",
-                                  "--output",   shops.string(), "--pause-ms",    "0",
-                                  "--resume"};
-  for (const Carrier& carrier : Carriers()) {
-    all.insert(all.end(), {"--" + std::string(carrier.key) + "-url", service.BaseUrl()});
-  }
-  CliProcess resumed(all, folder);
+  CliProcess resumed(AllCarriersArguments(service.BaseUrl(), shops, true), folder);
   EXPECT_EQ(resumed.Wait(), cli::kExitLinesWritten) << resumed.Err();
   EXPECT_EQ(ReadBytes(au), "au, whole");
   EXPECT_FALSE(std::filesystem::exists(shops / PathFromUtf8("ドコモショップ情報.csv")));
