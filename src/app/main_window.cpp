@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -650,6 +651,15 @@ void MainWindow::OnShopsProgressed(const CollectionRun* run, const ShopProgress&
   if (!IsCurrent(run)) return;
   ShowStatusText(wxString::FromUTF8(StatusText(progress)));
   ShowTimeLeft(wxString::FromUTF8(TimeLeftText(progress.run.timeLeft)));
+}
+
+// A page tried again: the time left gives way to the try, "再試行 2/3回目", until the
+// next shop is read. A service that does not answer would otherwise leave the window
+// unchanged for minutes, each try waiting for its time-out.
+void MainWindow::OnPageRetried(const CollectionRun* run, const RetryNotice& notice) {
+  if (!IsCurrent(run)) return;
+  ShowTimeLeft(wxString::FromUTF8("再試行 " + std::to_string(notice.nextTry) + "/" +
+                                  std::to_string(notice.tries) + "回目"));
 }
 
 void MainWindow::OnRunEnded(const CollectionRun* run, const RunOutcome& outcome) {

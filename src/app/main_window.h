@@ -51,6 +51,7 @@ class MainWindow : public wxFrame {
   void OnRunStarted(const CollectionRun* run, int prefectureCount);
   void OnPrefectureStarted(const CollectionRun* run, int position, int prefectureCount);
   void OnShopsProgressed(const CollectionRun* run, const ShopProgress& progress);
+  void OnPageRetried(const CollectionRun* run, const RetryNotice& notice);
   void OnRunEnded(const CollectionRun* run, const RunOutcome& outcome);
 
   // The run the window is showing, if any.

@@ -48,6 +48,10 @@ void WindowObserver::ShopsProgressed(const ShopProgress& progress) {
   window_.OnShopsProgressed(run_, progress);
 }
 
+void WindowObserver::PageRetried(const RetryNotice& notice) {
+  window_.OnPageRetried(run_, notice);
+}
+
 void WindowObserver::RunEnded(const RunOutcome& outcome) {
   endNotified_ = true;
   window_.OnRunEnded(run_, outcome);

@@ -51,6 +51,7 @@ class WindowObserver : public RunObserver {
   void RunStarted(int prefectureCount) override;
   void PrefectureStarted(int position, int prefectureCount) override;
   void ShopsProgressed(const ShopProgress& progress) override;
+  void PageRetried(const RetryNotice& notice) override;
   void RunEnded(const RunOutcome& outcome) override;
 
   // Set when the end of the run has reached the window.

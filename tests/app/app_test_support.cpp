@@ -209,6 +209,13 @@ FakeAuService::FakeAuService(std::vector<std::string> shopNumbers,
       response.status = 404;
       return;
     }
+    if (shop.starts_with("busy")) {
+      std::lock_guard lock(mutex_);
+      if (busyShopsAnswered_.insert(shop).second) {
+        response.status = 503;
+        return;
+      }
+    }
     if (shop.starts_with("cut")) {
       response.set_content(R"({"shopId":")" + shop + R"(","storeNameDisp":"テスト)", "application/json");
       return;

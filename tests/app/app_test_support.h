@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,7 +148,8 @@ class Gate {
 class FakeAuService {
  public:
   // `shopNumbers` listed for every prefecture; every record answers 200 unless listed
-  // in `missingShops` (404). The record of a number that begins with "cut" is cut short.
+  // in `missingShops` (404). The record of a number that begins with "cut" is cut short;
+  // that of one that begins with "busy" is answered 503 the first time it is asked for.
   explicit FakeAuService(std::vector<std::string> shopNumbers = {},
                          std::vector<std::string> missingShops = {}, bool tls = false);
   ~FakeAuService() {
@@ -169,6 +171,7 @@ class FakeAuService {
   std::vector<std::string> missingShops_;
   mutable std::mutex mutex_;
   int requests_ = 0;
+  std::set<std::string> busyShopsAnswered_;
   serve::LocalServer server_;
 };
 

@@ -99,6 +99,22 @@ TEST_F(RunControl, FileNameGetsTheCsvExtensionAndAnExistingFileIsReplaced) {
   EXPECT_EQ(ReadBytes(files / "shops.txt"), "typed name, untouched");
 }
 
+// A page tried again shows its try where the time left stands, until the shop is read:
+// a service slow to answer leaves the window changing.
+TEST_F(RunControl, APageTriedAgainShowsItsTryInPlaceOfTheTimeLeft) {
+  FakeAuService service({"1300001", "busy2"});
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  StartRun("au", {13}, files / "out.csv");
+  EXPECT_TRUE(PumpUntil([&] { return TimeLeftLabel()->GetLabel() == U("再試行 2/3回目"); }, 10))
+      << TimeLeftLabel()->GetLabel();
+  EXPECT_TRUE(PumpUntil([&] { return TimeLeftLabel()->GetLabel() != U("再試行 2/3回目"); }, 10))
+      << "the next shop read shows the time left again";
+  ASSERT_TRUE(WaitUntilIdle());
+  EXPECT_NE(ReadBytes(files / "out.csv").find("\"busy2\""), std::string::npos)
+      << "read on its second try";
+}
+
 TEST_F(RunControl, RunWithoutShopsSaysNothingWasFoundAndReturnsToIdle) {
   FakeAuService service;
   WriteIni(settings.Path(), "", service.BaseUrl());
