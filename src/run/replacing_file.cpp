@@ -126,12 +126,28 @@ std::size_t ReadAt(std::FILE* file, std::uintmax_t offset, char* buffer, std::si
   return read;
 }
 
+// The full path of `file` as Windows makes it, empty when it cannot: a long-form name
+// ("\\?\C:\...") stays as it is, where std::filesystem::absolute reads its "\\?" as a
+// server's name and gives a path that names nothing.
+std::wstring FullPath(const std::filesystem::path& file) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetFullPathNameW(file.c_str(), static_cast<DWORD>(full.size()),
+                                        full.data(), nullptr);
+    if (size == 0) return {};
+    if (size < full.size()) {
+      full.resize(size);
+      return full;
+    }
+    full.resize(size);  // the room it needs, its closing null included
+  }
+}
+
 // Renames the open file through its own handle, which no other can open meanwhile.
 Moved MoveOpenFile(std::FILE* file, const std::filesystem::path&, const std::filesystem::path& to,
                    bool replace) {
-  std::error_code error;
-  const std::wstring name = std::filesystem::absolute(to, error).wstring();
-  if (error) return Moved::Failed;
+  const std::wstring name = FullPath(to);
+  if (name.empty()) return Moved::Failed;
   std::string buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t), '\0');
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = replace ? TRUE : FALSE;

@@ -420,6 +420,31 @@ TEST(ReplacingFile, AFileThatCannotBeReplacedKeepsItsBytesAndTheNewOnesGoBesideI
   }
 }
 
+#ifdef _WIN32
+// A name in Windows' long form, "\\?\C:\..." (how a path longer than 260 characters is
+// written), is replaced by that name; one that cannot be keeps the new lines beside it.
+TEST(ReplacingFile, ALongFormNameIsReplacedOrKeptBesideByItsOwnName) {
+  for (const bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "replaced");
+    TempDir folder;
+    const auto target = folder / "docomo.csv";
+    WriteBytes(target, "old");
+    if (readOnly) std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+    ReplacingFile file;
+    ASSERT_EQ(file.Open(L"\\\\?\\" + target.wstring()), OpenResult::Opened);
+    ASSERT_TRUE(file.WriteRaw("new lines"));
+    const CommitResult committed = file.Commit();
+    EXPECT_EQ(committed.kind, readOnly ? CommitResult::KeptBeside : CommitResult::Committed)
+        << committed.reason;
+    EXPECT_EQ(ReadBytes(target), readOnly ? "old" : "new lines");
+    EXPECT_EQ(KeptFilesOfDocomo(folder.Path()), readOnly ? 1 : 0);
+    EXPECT_FALSE(std::filesystem::exists(ReplacingFile::PartFile(target)));
+    std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+}
+#endif
+
 // The new lines of a file that cannot be replaced are kept whatever its name: beside a
 // long name under a kept name cut to fit, and in the part file itself when no kept name
 // can be had.
