@@ -1,7 +1,10 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -58,6 +61,17 @@ std::string KeyList(const Entries& entries, std::string_view separator = ", ",
 }
 
 std::string CarrierKeyList() { return KeyList(Carriers()); }
+
+// Why a file the run will read cannot be read, empty when it can: told with the options,
+// so that a mistyped --ca-file is not taken later for a site that cannot be reached.
+std::string WhyUnreadable(const std::filesystem::path& file) {
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) return "it is a folder";
+  std::FILE* opened = OpenFile(file, "rb");
+  if (opened == nullptr) return std::strerror(errno);
+  std::fclose(opened);
+  return {};
+}
 
 // Exit status 130 in the help, in the words of the system's own console.
 #ifdef _WIN32
@@ -240,6 +254,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       request.retries = static_cast<int>(*retries);
     } else if (flag == "--ca-file") {
       request.download.caFile = PathFromUtf8(value);
+      if (const std::string why = WhyUnreadable(request.download.caFile); !why.empty()) {
+        return {std::nullopt, "cannot read the --ca-file " + value + ": " + why};
+      }
     }
   }
 
@@ -344,7 +361,8 @@ such files (see corvane-cli compare --help).
                      0 to 10 (default 2). The wait before a try is the pause doubled
                      for every try, or the answer's Retry-After up to 60 s. 0 tries
                      every page once.
-)" + urlOptions + R"(  --ca-file FILE     also trust the certificate authorities in FILE (PEM)
+)" + urlOptions + R"(  --ca-file FILE     also trust the certificate authorities in FILE (PEM);
+                     a FILE that cannot be read is a usage error
   --resume           continue the unfinished run whose lines FILE.part holds, with
                      the same carrier, prefectures, format and service: prefectures it
                      read whole are kept and not asked for again. With several

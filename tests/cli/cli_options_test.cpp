@@ -52,6 +52,8 @@ TEST(CliOptions, UsageErrorsGiveOneLineReasons) {
       {With({"--format", "kml"}), "unknown format 'kml' (csv, csv-utf8, geojson, xlsx or gpkg)"},
       {With({"--format="}), "unknown format ''"},
       {With({"--format"}), "--format needs a value"},
+      {With({"--ca-file", "no-such-ca.pem"}), "cannot read the --ca-file no-such-ca.pem: "},
+      {With({"--ca-file", "."}), "cannot read the --ca-file .: it is a folder"},
       {With({"--docomo-url", "http://127.0.0.1:1"}),
        "--docomo-url is for --carrier docomo, but this run is --carrier au"},
       {{"--au-url", "http://127.0.0.1:2", "--carrier", "docomo", "--prefectures", "13", "--output",
