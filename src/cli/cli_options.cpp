@@ -86,6 +86,18 @@ constexpr char kInterruptedStatusHelp[] =
 )";
 #endif
 
+// What --output does with a device, in the names of the system's own devices.
+#ifdef _WIN32
+constexpr char kDeviceHelp[] = R"( A device
+                     such as NUL, CON or COM1 is written as it is named, with any
+                     extension (nul.csv is NUL).
+)";
+#else
+constexpr char kDeviceHelp[] = R"( A device,
+                     a pipe or a link such as /dev/stdout is written as it is named.
+)";
+#endif
+
 // The help's width in columns, and the column its options' descriptions begin after.
 constexpr std::size_t kHelpWidth = 88;
 constexpr std::size_t kDescriptionColumn = 21;
@@ -350,9 +362,9 @@ such files (see corvane-cli compare --help).
                      is collected once.
   --output FILE      the file; its name ends in the format's extension (any case), which
                      takes the place of another format's ("shops.csv" with --format
-                     geojson is shops.geojson). An existing file is replaced. A device,
-                     a pipe or a link such as /dev/stdout is written as it is named.
-                     With several carriers, the folder for their files (made when
+                     geojson is shops.geojson). An existing file is replaced.)" +
+           kDeviceHelp +
+           R"(                     With several carriers, the folder for their files (made when
                      missing), each named as the window offers it, with the format's
                      extension:
 )" + offeredNames + formatOptions + R"(  --pause-ms N       pause after each download, in milliseconds (default 300)

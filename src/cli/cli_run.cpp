@@ -128,15 +128,18 @@ int CliRun::Run(std::ostream& err, bool terminal, TerminalWidth width) {
   return Collect(err, terminal, width);
 }
 
-// The folder that several carriers' files go to is made when it is missing.
+// The folder that several carriers' files go to is made when it is missing. A device
+// (Windows' NUL or CON, which no folder has) holds no files.
 bool CliRun::PrepareOutputFolder(std::ostream& err) const {
   if (!options_.outputFolder) return true;
   const std::filesystem::path& folder = *options_.outputFolder;
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) return true;
-  if (std::filesystem::exists(folder, error)) {
+  const bool device = WrittenDirectly(folder);
+  if (device || std::filesystem::exists(folder, error)) {
     err << "corvane-cli: cannot write to " << Utf8FromPath(folder)
-        << ": with several carriers --output names a folder, and this is a file\n";
+        << ": with several carriers --output names a folder, and this is "
+        << (device ? "a device" : "a file") << '\n';
     return false;
   }
   if (!std::filesystem::create_directory(folder, error) && error) {

@@ -185,6 +185,34 @@ void SyncFolder(const std::filesystem::path&) {}  // NTFS journals the rename it
 std::optional<int> ProcessDescriptor(const std::filesystem::path&) { return std::nullopt; }
 std::FILE* OpenDescriptor(int) { return nullptr; }
 
+bool EqualIgnoringCase(std::wstring_view one, std::wstring_view other) {
+  return CompareStringOrdinal(one.data(), static_cast<int>(one.size()), other.data(),
+                              static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether Windows reads the last name of `path` as one of its devices: CON, PRN, AUX,
+// NUL, COM1 to COM9 or LPT1 to LPT9 (with ¹, ² and ³ for digits too), in any case and
+// any folder, whatever follows a dot, a colon or spaces ("nul.csv" is NUL). A long-form
+// name ("\\?\C:\...\NUL") and a path on a share name files.
+bool NamesDevice(const std::filesystem::path& path) {
+  const std::wstring& text = path.native();
+  if (text.size() >= 2 && (text[0] == L'\\' || text[0] == L'/') &&
+      (text[1] == L'\\' || text[1] == L'/')) {
+    return false;
+  }
+  std::wstring name = path.filename().native();
+  name.erase(std::min(name.find_first_of(L".:"), name.size()));
+  name.erase(name.find_last_not_of(L' ') + 1);
+  if (name.size() == 3) {
+    return EqualIgnoringCase(name, L"CON") || EqualIgnoringCase(name, L"PRN") ||
+           EqualIgnoringCase(name, L"AUX") || EqualIgnoringCase(name, L"NUL");
+  }
+  constexpr std::wstring_view kPortNumbers = L"123456789\u00B9\u00B2\u00B3";
+  const std::wstring_view port = std::wstring_view(name).substr(0, 3);
+  return name.size() == 4 && kPortNumbers.find(name[3]) != std::wstring_view::npos &&
+         (EqualIgnoringCase(port, L"COM") || EqualIgnoringCase(port, L"LPT"));
+}
+
 // A file in the place of another keeps the old one's attributes as ReplaceFileW would;
 // the one that counts, read-only, keeps a file from being replaced at all.
 void TakeAccessRights(const std::filesystem::path&, const std::filesystem::path&) {}
@@ -337,6 +365,9 @@ bool IsReadOnly(const std::filesystem::path& file) {
 
 // Linux replaces a file that is open: no program keeps a run from it.
 bool OpenElsewhere(const std::filesystem::path&) { return false; }
+
+// Linux reserves no names: a device is told by its file.
+bool NamesDevice(const std::filesystem::path&) { return false; }
 
 // The descriptor of this process that `path` names, itself or through links.
 std::optional<int> ProcessDescriptor(const std::filesystem::path& path) {
@@ -603,7 +634,7 @@ void ReplacingFile::NoteFailure() {
 }
 
 bool WrittenDirectly(const std::filesystem::path& path) {
-  if (ProcessDescriptor(path)) return true;
+  if (ProcessDescriptor(path) || NamesDevice(path)) return true;
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&

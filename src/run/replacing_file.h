@@ -119,7 +119,9 @@ class ReplacingFile {
 // Whether a run writes `path` as it goes, with no part file: a device or a pipe, named
 // or reached through links, or a descriptor the program was given ("/dev/stdout",
 // "/dev/fd/N", "/proc/self/fd/N"), which is written as the shell opened it, also where
-// that is a file (appended to with ">>", say), never reopened or replaced.
+// that is a file (appended to with ">>", say), never reopened or replaced. On Windows
+// also a name that Windows reads as a device, which need not exist as a file: NUL,
+// CON, COM1 or LPT1, in any folder and case, with any extension ("nul.csv").
 bool WrittenDirectly(const std::filesystem::path& path);
 
 // What would keep a run from replacing a file, told before the run starts.

@@ -4,14 +4,17 @@
 #include <sstream>
 
 #include "carriers/carriers.h"
+#include "cli/cli_compare.h"
 #include "cli/cli_run.h"
 #include "common/file_path.h"
+#include "run/csv_lines.h"
 #include "run/replacing_file.h"
 #include "support/test_support.h"
 
 namespace corvane::cli {
 namespace {
 
+using corvane::testing::FilesIn;
 using corvane::testing::ReadBytes;
 using corvane::testing::TempDir;
 using corvane::testing::WriteBytes;
@@ -76,6 +79,71 @@ TEST(CliTarget, AFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
                                  std::filesystem::perm_options::add, ignored);
   }
 }
+
+#ifdef _WIN32
+// A name Windows reads as a device is written as it is named, the format's extension
+// not added ("nul.geojson" stays NUL as it is, never "nul.csv" beside it), by a run and
+// by a report; it is refused as the folder of several carriers' files before anything
+// is asked.
+TEST(CliTarget, AWindowsDeviceIsWrittenAsItIsNamedAndHoldsNoFolder) {
+  std::atomic<int> requests = 0;
+  serve::LocalServer service;
+  service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_content("{}", "application/json");  // no shop
+  });
+  service.Start();
+  TempDir folder;
+  const std::string nulGeoJson = Utf8FromPath(folder / "nul.geojson");
+  const struct {
+    std::string carrier;
+    std::string output;
+    std::string format;
+    int status;
+    std::string errEnd;
+  } cases[] = {
+      {"au", "NUL", "csv", kExitNothingFound, ", NUL\n"},
+      {"au", nulGeoJson, "csv-utf8", kExitNothingFound, ", " + nulGeoJson + "\n"},
+      {"au", "Nul", "xlsx", kExitNothingFound, ", Nul\n"},
+      {"all", "CON", "csv", kExitNotWritten,
+       "corvane-cli: cannot write to CON: with several carriers --output names a folder, "
+       "and this is a device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string> arguments = {"--carrier", c.carrier, "--output", c.output,
+                                          "--format", c.format, "--prefectures", "13",
+                                          "--pause-ms", "0"};
+    for (const Carrier& carrier : Carriers()) {
+      if (c.carrier != "all" && c.carrier != carrier.key) continue;
+      arguments.push_back("--" + std::string(carrier.key) + "-url");
+      arguments.push_back(service.BaseUrl());
+    }
+    const auto parsed = ParseCommandLine(arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    CliRun run(*parsed.options);
+    std::ostringstream err;
+    const int asked = requests;
+    EXPECT_EQ(run.Run(err, false), c.status) << err.str();
+    EXPECT_TRUE(err.str().ends_with(c.errEnd)) << err.str();
+    if (c.status == kExitNotWritten) {
+      EXPECT_EQ(requests, asked);
+    }
+  }
+
+  const std::string header = HeaderLine(FindCarrier("au")->collector.columns) + "\r\n";
+  WriteBytes(folder / "old.csv", header);
+  WriteBytes(folder / "new.csv", header);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunCompare({Utf8FromPath(folder / "old.csv"), Utf8FromPath(folder / "new.csv"),
+                        "--output", "NUL"},
+                       out, err),
+            kCompareSame)
+      << err.str();
+  EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"new.csv", "old.csv"}));
+}
+#endif
 
 }  // namespace
 }  // namespace corvane::cli

@@ -305,6 +305,49 @@ TEST(LinkedFile, ALoopOfLinksNamesNoFile) {
 }
 #endif
 
+#ifdef _WIN32
+// Windows reads these names as its devices in any folder, in any case and whatever
+// follows a dot, a colon or spaces: they are written directly, nothing made beside them,
+// and "nul.csv" is NUL as Windows reads it. A long-form name, or one that only begins as
+// a device's, names a file.
+TEST(ReplacingFile, AWindowsDeviceNameIsWrittenDirectly) {
+  TempDir folder;
+  const auto in = [&](const char* name) { return (folder / name).wstring(); };
+  const struct {
+    std::wstring name;
+    bool device;
+  } cases[] = {
+      {L"NUL", true},
+      {in("nul.csv"), true},
+      {in("Con.tar.gz"), true},
+      {L"aux .csv", true},
+      {L"prn:", true},
+      {in("COM1"), true},
+      {L"lpt9.geojson", true},
+      {L"C:com\u00B2", true},
+      {L"NULL", false},
+      {L"COM10.csv", false},
+      {L"COM0", false},
+      {L"CONSOLE.csv", false},
+      {in("nul") + L"\\shops.csv", false},
+      {L"\\\\?\\" + in("NUL"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8FromPath(c.name));
+    EXPECT_EQ(WrittenDirectly(c.name), c.device);
+  }
+  for (const char* name : {"NUL", "nul.csv"}) {
+    SCOPED_TRACE(name);
+    ReplacingFile file;
+    ASSERT_EQ(file.Open(folder / name), OpenResult::Opened);
+    EXPECT_TRUE(file.PartPath().empty());
+    EXPECT_TRUE(file.WriteLine("a line"));
+    EXPECT_EQ(file.Commit().kind, CommitResult::Committed);
+  }
+  EXPECT_EQ(testing::FilesIn(folder.Path()), std::vector<std::string>{});
+}
+#endif
+
 TEST(ReplacingFile, KeptNamesTellTheTimeAndKeepTheExtension) {
   std::tm time{};
   time.tm_year = 2026 - 1900;
