@@ -124,6 +124,16 @@ wxSize TimeLeftTextSize(wxStaticText* label) {
   return size;
 }
 
+// The character of `file` that Windows keeps out of names, as the message names it:
+// 「:」, or a control character by its code.
+wxString CharacterNotAllowedText(const std::filesystem::path& file) {
+  const char32_t character = CharacterNotInNames(file).value_or(U'?');
+  if (character < 0x20) {
+    return wxString::Format(U("（制御文字 U+%04X）"), static_cast<unsigned>(character));
+  }
+  return U("「") + wxString(static_cast<wchar_t>(character)) + U("」");
+}
+
 // Why `file` cannot be written over, told before a run starts; empty when it can. A
 // folder that is gone is left to the run, which tells that the file was not written.
 wxString TargetProblemText(const std::filesystem::path& file) {
@@ -134,6 +144,9 @@ wxString TargetProblemText(const std::filesystem::path& file) {
       return U("選択されたファイルは読み取り専用の為\n上書きできませんでした。");
     case TargetProblem::BeingWritten:
       return U("選択されたファイルには別の取得処理が書き込み中です。");
+    case TargetProblem::CharacterNotAllowed:
+      return U("選択されたファイル名に使用できない文字") + CharacterNotAllowedText(file) +
+             U("が含まれている為\n保存できませんでした。");
     case TargetProblem::InUse:
     case TargetProblem::NotAFile: break;
   }

@@ -86,14 +86,17 @@ constexpr char kInterruptedStatusHelp[] =
 )";
 #endif
 
-// What --output does with a device, in the names of the system's own devices.
+// What --output does with the names the system gives a meaning: its devices, and on
+// Windows the characters it keeps out of names.
 #ifdef _WIN32
-constexpr char kDeviceHelp[] = R"( A device
+constexpr char kSystemNamesHelp[] = R"( A device
                      such as NUL, CON or COM1 is written as it is named, with any
-                     extension (nul.csv is NUL).
+                     extension (nul.csv is NUL). A name with a character that Windows
+                     keeps out of names (: * ? " < > | or a control character) is
+                     refused (status 4).
 )";
 #else
-constexpr char kDeviceHelp[] = R"( A device,
+constexpr char kSystemNamesHelp[] = R"( A device,
                      a pipe or a link such as /dev/stdout is written as it is named.
 )";
 #endif
@@ -363,7 +366,7 @@ such files (see corvane-cli compare --help).
   --output FILE      the file; its name ends in the format's extension (any case), which
                      takes the place of another format's ("shops.csv" with --format
                      geojson is shops.geojson). An existing file is replaced.)" +
-           kDeviceHelp +
+           kSystemNamesHelp +
            R"(                     With several carriers, the folder for their files (made when
                      missing), each named as the window offers it, with the format's
                      extension:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -61,6 +62,21 @@ std::string EndMessage(const RunOutcome& outcome, const std::string& file) {
   return {};
 }
 
+// What a path holds that Windows keeps out of names, as the message tells it: "its name
+// holds ':', ...", or the control character's code; empty when it holds nothing such.
+std::string CharacterNotAllowedText(const std::filesystem::path& path) {
+  const std::optional<char32_t> character = CharacterNotInNames(path);
+  if (!character) return {};
+  char named[32];
+  if (*character < 0x20) {
+    std::snprintf(named, sizeof named, "the control character U+%04X",
+                  static_cast<unsigned>(*character));
+  } else {
+    std::snprintf(named, sizeof named, "'%c'", static_cast<char>(*character));
+  }
+  return "its name holds " + std::string(named) + ", which Windows does not allow in a name";
+}
+
 // Why the file cannot be written, told before anything is collected; empty when it can.
 std::string TargetProblemText(const std::filesystem::path& file) {
   switch (CheckTarget(file)) {
@@ -70,6 +86,7 @@ std::string TargetProblemText(const std::filesystem::path& file) {
     case TargetProblem::BeingWritten: return "another run is writing it";
     case TargetProblem::FolderMissing: return "its folder does not exist";
     case TargetProblem::NotAFile: return "it is a folder";
+    case TargetProblem::CharacterNotAllowed: return CharacterNotAllowedText(file);
   }
   return {};
 }
@@ -140,6 +157,10 @@ bool CliRun::PrepareOutputFolder(std::ostream& err) const {
     err << "corvane-cli: cannot write to " << Utf8FromPath(folder)
         << ": with several carriers --output names a folder, and this is "
         << (device ? "a device" : "a file") << '\n';
+    return false;
+  }
+  if (const std::string unfit = CharacterNotAllowedText(folder); !unfit.empty()) {
+    err << "corvane-cli: cannot write to " << Utf8FromPath(folder) << ": " << unfit << '\n';
     return false;
   }
   if (!std::filesystem::create_directory(folder, error) && error) {

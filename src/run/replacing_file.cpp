@@ -643,6 +643,9 @@ bool WrittenDirectly(const std::filesystem::path& path) {
 
 TargetProblem CheckTarget(const std::filesystem::path& path) {
   if (WrittenDirectly(path)) return TargetProblem::None;
+  // NTFS would take "au 12:00.csv" for the stream "00.csv" of a file "au 12", where no
+  // one would see it.
+  if (CharacterNotInNames(path)) return TargetProblem::CharacterNotAllowed;
   const auto target = LinkedFile(path);
   if (!target) return TargetProblem::None;  // a loop of links: the run's Open tells
   std::error_code error;
@@ -655,6 +658,22 @@ TargetProblem CheckTarget(const std::filesystem::path& path) {
   if (exists && IsReadOnly(*target)) return TargetProblem::ReadOnly;
   if (exists && OpenElsewhere(*target)) return TargetProblem::InUse;
   return TargetProblem::None;
+}
+
+std::optional<char32_t> CharacterNotInNames([[maybe_unused]] const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::wstring_view text = path.native();
+  // The long form and the device form begin with "?" and ".", and go on as any path.
+  if (text.starts_with(L"\\\\?\\") || text.starts_with(L"\\\\.\\")) text.remove_prefix(4);
+  const bool drive = text.size() >= 2 && text[1] == L':' &&
+                     ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z'));
+  if (drive) text.remove_prefix(2);
+  constexpr std::wstring_view kKeptOut = L":*?\"<>|";
+  for (const wchar_t c : text) {
+    if (c < 0x20 || kKeptOut.find(c) != std::wstring_view::npos) return c;
+  }
+#endif
+  return std::nullopt;
 }
 
 }  // namespace corvane

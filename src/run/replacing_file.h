@@ -133,7 +133,15 @@ enum class TargetProblem {
   BeingWritten,   // another run is writing it
   FolderMissing,  // its folder does not exist
   NotAFile,       // it is a folder
+  CharacterNotAllowed,  // Windows: its path holds a character Windows keeps out of
+                        // names (CharacterNotInNames); never on Linux
 };
 TargetProblem CheckTarget(const std::filesystem::path& path);
+
+// The first character of `path` that Windows keeps out of the names of files and
+// folders: one of : * ? " < > | or a control character. The colon of a drive ("C:\",
+// "\\?\C:\") is no name's. Nothing when there is none, and always on Linux, which keeps
+// only "/" and the null character out of names.
+std::optional<char32_t> CharacterNotInNames(const std::filesystem::path& path);
 
 }  // namespace corvane

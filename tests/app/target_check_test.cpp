@@ -15,22 +15,33 @@ TEST_F(TargetCheck, AFileThatCannotBeReplacedStopsTheStartWithItsReason) {
   FakeAuService service;
   WriteIni(settings.Path(), "", service.BaseUrl());
   OpenWindow();
-  enum class Setup { ReadOnly, BeingWritten, Folder };
+  enum class Setup { Nothing, ReadOnly, BeingWritten, Folder };
   const struct {
     Setup setup;
     const char* message;
+    const char* name = "shops.csv";
   } cases[] = {
       {Setup::ReadOnly, "選択されたファイルは読み取り専用の為\n上書きできませんでした。"},
       {Setup::BeingWritten, "選択されたファイルには別の取得処理が書き込み中です。"},
       {Setup::Folder, "選択されたファイルが他のアプリケーションで使用中の為\n開くことができませんでした。"},
+#ifdef _WIN32
+      {Setup::Nothing,
+       "選択されたファイル名に使用できない文字「:」が含まれている為\n保存できませんでした。",
+       "au 12:00.csv"},
+      {Setup::Nothing,
+       "選択されたファイル名に使用できない文字（制御文字 U+0009）が含まれている為\n"
+       "保存できませんでした。",
+       "a\tb.csv"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     dialogs->messages.clear();
-    const auto file = files / "shops.csv";
+    const auto file = files / c.name;
     std::filesystem::remove_all(file);
     ReplacingFile otherRun;
     switch (c.setup) {
+      case Setup::Nothing: break;
       case Setup::ReadOnly:
         WriteBytes(file, "old");
         std::filesystem::permissions(file, std::filesystem::perms::owner_read);
@@ -47,7 +58,9 @@ TEST_F(TargetCheck, AFileThatCannotBeReplacedStopsTheStartWithItsReason) {
     EXPECT_EQ(dialogs->messages[0].caption, U("エラー"));
     EXPECT_TRUE(StartButton()->IsEnabled());
     EXPECT_EQ(window->CurrentRun(), nullptr);
-    if (c.setup != Setup::Folder) {
+    if (c.setup == Setup::Nothing) {
+      EXPECT_FALSE(std::filesystem::exists(file));
+    } else if (c.setup != Setup::Folder) {
       EXPECT_EQ(ReadBytes(file), "old");
     }
     // Windows removes no read-only file.

@@ -81,6 +81,51 @@ TEST(CliTarget, AFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
 }
 
 #ifdef _WIN32
+// A name with a character Windows keeps out of names, of the file or of the folder of
+// several carriers' files, is refused before anything is asked or made: NTFS would keep
+// the shops of "au 12:00" in a stream of a file "au 12", where no one would see them.
+TEST(CliTarget, ANameWindowsCannotHoldIsRefusedByItsCharacter) {
+  std::atomic<int> requests = 0;
+  serve::LocalServer service;
+  service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_content("{}", "application/json");
+  });
+  service.Start();
+  TempDir folder;
+  const auto in = [&](const char* name) { return Utf8FromPath(folder.Path() / name); };
+  const std::string why = ", which Windows does not allow in a name\n";
+  const struct {
+    std::string carrier;
+    std::string output;
+    std::string err;
+  } cases[] = {
+      {"au", in("au 12:00"), "cannot write " + in("au 12:00.csv") + ": its name holds ':'" + why},
+      {"au", in("a?b"), "cannot write " + in("a?b.csv") + ": its name holds '?'" + why},
+      {"au", in("a\tb"),
+       "cannot write " + in("a\tb.csv") + ": its name holds the control character U+0009" + why},
+      {"all", in("12:00"), "cannot write to " + in("12:00") + ": its name holds ':'" + why},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::vector<std::string> arguments = {"--carrier", c.carrier, "--output", c.output,
+                                          "--prefectures", "13"};
+    for (const Carrier& carrier : Carriers()) {
+      if (c.carrier != "all" && c.carrier != carrier.key) continue;
+      arguments.push_back("--" + std::string(carrier.key) + "-url");
+      arguments.push_back(service.BaseUrl());
+    }
+    const auto parsed = ParseCommandLine(arguments);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    CliRun run(*parsed.options);
+    std::ostringstream err;
+    EXPECT_EQ(run.Run(err, false), kExitNotWritten);
+    EXPECT_EQ(err.str(), "corvane-cli: " + c.err);
+  }
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{});
+}
+
 // A name Windows reads as a device is written as it is named, the format's extension
 // not added ("nul.geojson" stays NUL as it is, never "nul.csv" beside it), by a run and
 // by a report; it is refused as the folder of several carriers' files before anything

@@ -666,6 +666,38 @@ TEST(CheckTarget, TellsWhatWouldKeepARunFromReplacingTheFile) {
 }
 
 #ifdef _WIN32
+// A name with a character that Windows keeps out of names is refused before anything is
+// made: NTFS would take "au 12:00.csv" for the stream "00.csv" of a file "au 12". A
+// drive's colon, also in the long form, is no name's.
+TEST(CheckTarget, ANameWindowsKeepsACharacterOutOfIsRefused) {
+  TempDir folder;
+  const auto in = [&](const wchar_t* name) { return (folder.Path() / name).wstring(); };
+  const struct {
+    std::wstring name;
+    std::optional<char32_t> character;
+  } cases[] = {
+      {in(L"au.csv"), std::nullopt},
+      {L"\\\\?\\" + in(L"au.csv"), std::nullopt},
+      {L"au.csv", std::nullopt},
+      {in(L"au 12:00.csv"), U':'},
+      {L"\\\\?\\" + in(L"au 12:00.csv"), U':'},
+      {L"C:au:1.csv", U':'},
+      {in(L"a*.csv"), U'*'},
+      {in(L"a?.csv"), U'?'},
+      {in(L"\"a\".csv"), U'"'},
+      {in(L"<a>.csv"), U'<'},
+      {in(L"a|b\\au.csv"), U'|'},
+      {in(L"a\tb.csv"), U'\t'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8FromPath(c.name));
+    EXPECT_EQ(CharacterNotInNames(c.name), c.character);
+    EXPECT_EQ(CheckTarget(c.name),
+              c.character ? TargetProblem::CharacterNotAllowed : TargetProblem::None);
+  }
+  EXPECT_EQ(testing::FilesIn(folder.Path()), std::vector<std::string>{});
+}
+
 // A spreadsheet holds the file it shows open, sharing it only with readers: it can be
 // neither replaced nor removed until it is closed.
 TEST(CheckTarget, AFileAnotherProgramHoldsIsInUseAndKeptBesideWhenItCannotBeReplaced) {
