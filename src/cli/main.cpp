@@ -46,6 +46,27 @@ int StderrColumns() {
   return console.srWindow.Right - console.srWindow.Left + 1;
 }
 
+// The console corvane-cli writes to, its code page set to UTF-8 while it runs: messages
+// are UTF-8 on every system. The code page found is given back when main returns, so
+// that what a batch file shows after corvane-cli comes out in its own code page.
+class Console {
+ public:
+  Console() : codePage_(GetConsoleOutputCP()) {
+    if (codePage_ != 0) SetConsoleOutputCP(CP_UTF8);  // 0: the process has no console
+  }
+  ~Console() {
+    // What was written reaches the console in UTF-8 before its code page goes back.
+    std::cout.flush();
+    std::cerr.flush();
+    if (codePage_ != 0) SetConsoleOutputCP(codePage_);
+  }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+ private:
+  UINT codePage_;
+};
+
 // Ctrl+C, Ctrl+Break and closing the console interrupt the run, which then finishes its
 // current shop and closes the file. Windows calls the handler on a thread of its own.
 class SignalWatcher {
@@ -109,8 +130,8 @@ class SignalWatcher {
 int main(int argc, char** argv) {
   using namespace corvane::cli;
 #ifdef _WIN32
-  // Messages are UTF-8 on every system; the console shows them as such.
-  SetConsoleOutputCP(CP_UTF8);
+  // Messages are UTF-8 on every system; the console shows them as such while main runs.
+  const Console console;
 #else
   // A write to a closed pipe (progress to `2>&1 | head -1`) fails and the run goes on to
   // finish its file, rather than ending on SIGPIPE with FILE.part left behind.

@@ -22,6 +22,7 @@
 
 #include "carriers/carriers.h"
 #include "cli/cli_run.h"
+#include "common/file_path.h"
 #include "run/csv_lines.h"
 #include "support/cli_process.h"
 #include "support/test_support.h"
@@ -42,8 +43,9 @@ std::string DocomoHeader() { return HeaderLine(FindCarrier("docomo")->collector.
 // corvane-cli as a process of its own.
 class CliProcess : public testing::CliProcess {
  public:
-  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder)
-      : testing::CliProcess(CORVANE_CLI_PROGRAM, arguments, folder) {}
+  CliProcess(const std::vector<std::string>& arguments, const TempDir& folder,
+             Errors errors = Errors::ToFile)
+      : testing::CliProcess(CORVANE_CLI_PROGRAM, arguments, folder, errors) {}
 };
 
 TEST(CliProcess, HelpVersionAndUsageErrors) {
@@ -223,6 +225,76 @@ TEST(CliProcess, AStandardErrorNobodyReadsEndsNoRun) {
   EXPECT_EQ(RunWithStderrUnread(arguments("unread.csv")), kExitLinesWritten);
   EXPECT_EQ(ReadBytes(folder / "unread.csv"), written);
   EXPECT_FALSE(std::filesystem::exists(folder / "unread.csv.part"));
+}
+#endif
+
+#ifdef _WIN32
+// The screen buffer of this process's console, with a console of its own when it has
+// none it can use (under ctest); INVALID_HANDLE_VALUE where none can be had.
+HANDLE ConsoleScreen() {
+  const auto open = [] {
+    return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  };
+  DWORD mode = 0;
+  HANDLE screen = open();
+  if (GetConsoleMode(screen, &mode)) return screen;
+  if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+  // Wine gives a program started off a terminal a console that only its own end holds.
+  FreeConsole();
+  if (!AllocConsole()) return INVALID_HANDLE_VALUE;
+  screen = open();
+  return GetConsoleMode(screen, &mode) ? screen : INVALID_HANDLE_VALUE;
+}
+
+// The console a batch file goes on writing to after corvane-cli is as it was before: its
+// code page (Japanese Windows' 932 here), which corvane-cli turns to UTF-8 only while it
+// runs, however it ends.
+TEST(CliProcess, TheConsoleIsGivenBackAsItWasFound) {
+  const HANDLE screen = ConsoleScreen();
+  if (screen == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console";
+  const UINT codePage = GetConsoleOutputCP();
+  ASSERT_TRUE(SetConsoleOutputCP(932));
+
+  // The console as the run leaves it while it asks for a page.
+  std::mutex mutex;
+  std::optional<UINT> runCodePage;
+  serve::LocalServer service;
+  service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
+    std::lock_guard lock(mutex);
+    runCodePage = GetConsoleOutputCP();
+    response.set_content("{}", "application/json");  // no shop
+  });
+  service.Start();
+
+  TempDir folder;
+  const std::vector<std::string> run = {"--carrier", "au", "--prefectures", "13", "--au-url",
+                                        service.BaseUrl(), "--output",
+                                        Utf8FromPath(folder / "au.csv")};
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::optional<UINT> runCodePage;  // nothing where no page is asked for
+  } cases[] = {
+      {"a run", run, kExitNothingFound, CP_UTF8},
+      {"--version", {"--version"}, 0, std::nullopt},
+      {"a usage error", {"--carrier", "ntt"}, kExitUsage, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard lock(mutex);
+      runCodePage.reset();
+    }
+    CliProcess process(c.arguments, folder, CliProcess::Errors::ToConsole);
+    EXPECT_EQ(process.Wait(), c.status);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(runCodePage, c.runCodePage);
+    EXPECT_EQ(GetConsoleOutputCP(), 932u);
+  }
+  SetConsoleOutputCP(codePage);
+  CloseHandle(screen);
 }
 #endif
 

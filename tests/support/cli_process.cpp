@@ -59,10 +59,17 @@ HANDLE InheritableFile(const std::filesystem::path& file) {
                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The console's screen buffer, which a program asks its mode of with the right to read.
+HANDLE InheritableConsole() {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
 }  // namespace
 
 CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments,
-                       const TempDir& folder)
+                       const TempDir& folder, Errors errors)
     : out_(folder / "stdout"), err_(folder / "stderr") {
   std::wstring commandLine = QuotedArgument(Wide(program));
   for (const std::string& argument : arguments) commandLine += L" " + QuotedArgument(Wide(argument));
@@ -71,7 +78,7 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = INVALID_HANDLE_VALUE;
   startup.hStdOutput = InheritableFile(out_);
-  startup.hStdError = InheritableFile(err_);
+  startup.hStdError = errors == Errors::ToConsole ? InheritableConsole() : InheritableFile(err_);
   PROCESS_INFORMATION started{};
   const bool created = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &started);
@@ -106,7 +113,7 @@ int CliProcess::Wait(std::chrono::seconds bound) {
 }
 #else
 CliProcess::CliProcess(const std::string& program, const std::vector<std::string>& arguments,
-                       const TempDir& folder)
+                       const TempDir& folder, Errors errors)
     : out_(folder / "stdout"), err_(folder / "stderr") {
   std::vector<std::string> argv = {program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -117,7 +124,10 @@ CliProcess::CliProcess(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (errors == Errors::ToFile) {
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   const int failed = posix_spawn(&pid_, pointers[0], &actions, nullptr, pointers.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error(program + " could not be started");

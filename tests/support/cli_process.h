@@ -18,12 +18,17 @@
 
 namespace corvane::testing {
 
-// The program at `program` with `arguments` (UTF-8); its standard output and error go
-// to files in `folder`.
+// The program at `program` with `arguments` (UTF-8); its standard output goes to a file
+// in `folder`, and so does its standard error unless it is to go to the console.
 class CliProcess {
  public:
+  enum class Errors {
+    ToFile,     // read by Err()
+    ToConsole,  // the console of this process: on Windows its screen buffer, which the
+                // program shares, on Linux this process's own standard error
+  };
   CliProcess(const std::string& program, const std::vector<std::string>& arguments,
-             const TempDir& folder);
+             const TempDir& folder, Errors errors = Errors::ToFile);
   ~CliProcess();  // kills a process not waited for
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
