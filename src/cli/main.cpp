@@ -1,6 +1,5 @@
 // corvane-cli: the command-line front end of the collection run.
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 #else
@@ -38,33 +37,43 @@ std::vector<std::string> Arguments(int, char**) {
   return arguments;
 }
 
-bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
-
 int StderrColumns() {
   CONSOLE_SCREEN_BUFFER_INFO console;
   if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &console)) return 0;
   return console.srWindow.Right - console.srWindow.Left + 1;
 }
 
-// The console corvane-cli writes to, its code page set to UTF-8 while it runs: messages
-// are UTF-8 on every system. The code page found is given back when main returns, so
-// that what a batch file shows after corvane-cli comes out in its own code page.
+// The console corvane-cli writes to, set for it while it runs: messages in UTF-8, and
+// escape sequences taken where standard error is a console that can take them (Windows
+// 10 on), which then redraws the progress in place. Standard error that is no console,
+// or one too old for them, is no terminal and gets its progress as lines: a file, a
+// pipe, or NUL, which _isatty takes for a terminal too. The console's code page and mode
+// are given back as they were found when main returns, so that what a batch file shows
+// after corvane-cli comes out in its own code page.
 class Console {
  public:
-  Console() : codePage_(GetConsoleOutputCP()) {
+  Console() : codePage_(GetConsoleOutputCP()), error_(GetStdHandle(STD_ERROR_HANDLE)) {
     if (codePage_ != 0) SetConsoleOutputCP(CP_UTF8);  // 0: the process has no console
+    terminal_ = GetConsoleMode(error_, &mode_) &&
+                SetConsoleMode(error_, mode_ | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
   ~Console() {
     // What was written reaches the console in UTF-8 before its code page goes back.
     std::cout.flush();
     std::cerr.flush();
+    if (terminal_) SetConsoleMode(error_, mode_);
     if (codePage_ != 0) SetConsoleOutputCP(codePage_);
   }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  bool StderrIsTerminal() const { return terminal_; }
+
  private:
   UINT codePage_;
+  HANDLE error_;
+  DWORD mode_ = 0;
+  bool terminal_ = false;
 };
 
 // Ctrl+C, Ctrl+Break and closing the console interrupt the run, which then finishes its
@@ -132,10 +141,12 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // Messages are UTF-8 on every system; the console shows them as such while main runs.
   const Console console;
+  const bool terminal = console.StderrIsTerminal();
 #else
   // A write to a closed pipe (progress to `2>&1 | head -1`) fails and the run goes on to
   // finish its file, rather than ending on SIGPIPE with FILE.part left behind.
   signal(SIGPIPE, SIG_IGN);
+  const bool terminal = StderrIsTerminal();
 #endif
   const std::vector<std::string> arguments = Arguments(argc, argv);
   if (!arguments.empty() && arguments.front() == "compare") {
@@ -157,5 +168,5 @@ int main(int argc, char** argv) {
 
   CliRun run(*parsed.options);
   SignalWatcher watcher(run);
-  return run.Run(std::cerr, StderrIsTerminal(), StderrColumns);
+  return run.Run(std::cerr, terminal, StderrColumns);
 }

@@ -247,22 +247,32 @@ HANDLE ConsoleScreen() {
   return GetConsoleMode(screen, &mode) ? screen : INVALID_HANDLE_VALUE;
 }
 
-// The console a batch file goes on writing to after corvane-cli is as it was before: its
-// code page (Japanese Windows' 932 here), which corvane-cli turns to UTF-8 only while it
-// runs, however it ends.
+// The console a batch file goes on writing to after corvane-cli is as it was before:
+// its code page (Japanese Windows' 932 here), which corvane-cli turns to UTF-8 only
+// while it runs, and the mode of the screen buffer, where corvane-cli turns escape
+// sequences on only while it redraws its progress there, however it ends. Progress
+// that goes to a file leaves the console's mode alone and is written as lines.
 TEST(CliProcess, TheConsoleIsGivenBackAsItWasFound) {
   const HANDLE screen = ConsoleScreen();
   if (screen == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console";
   const UINT codePage = GetConsoleOutputCP();
+  DWORD mode = 0;
+  GetConsoleMode(screen, &mode);
+  const DWORD consoleMode = mode & ~ENABLE_VIRTUAL_TERMINAL_PROCESSING;
   ASSERT_TRUE(SetConsoleOutputCP(932));
+  ASSERT_TRUE(SetConsoleMode(screen, consoleMode));
 
   // The console as the run leaves it while it asks for a page.
   std::mutex mutex;
   std::optional<UINT> runCodePage;
+  std::optional<DWORD> runMode;
   serve::LocalServer service;
   service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
     std::lock_guard lock(mutex);
+    DWORD seen = 0;
+    GetConsoleMode(screen, &seen);
     runCodePage = GetConsoleOutputCP();
+    runMode = seen;
     response.set_content("{}", "application/json");  // no shop
   });
   service.Start();
@@ -271,29 +281,43 @@ TEST(CliProcess, TheConsoleIsGivenBackAsItWasFound) {
   const std::vector<std::string> run = {"--carrier", "au", "--prefectures", "13", "--au-url",
                                         service.BaseUrl(), "--output",
                                         Utf8FromPath(folder / "au.csv")};
+  using Errors = CliProcess::Errors;
   const struct {
     const char* what;
     std::vector<std::string> arguments;
+    Errors errors;
     int status;
-    std::optional<UINT> runCodePage;  // nothing where no page is asked for
+    std::optional<DWORD> runMode;  // nothing where no page is asked for
   } cases[] = {
-      {"a run", run, kExitNothingFound, CP_UTF8},
-      {"--version", {"--version"}, 0, std::nullopt},
-      {"a usage error", {"--carrier", "ntt"}, kExitUsage, std::nullopt},
+      {"a run", run, Errors::ToConsole, kExitNothingFound,
+       consoleMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING},
+      {"a run with its progress to a file", run, Errors::ToFile, kExitNothingFound,
+       consoleMode},
+      {"--version", {"--version"}, Errors::ToConsole, 0, std::nullopt},
+      {"a usage error", {"--carrier", "ntt"}, Errors::ToConsole, kExitUsage, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     {
       std::lock_guard lock(mutex);
       runCodePage.reset();
+      runMode.reset();
     }
-    CliProcess process(c.arguments, folder, CliProcess::Errors::ToConsole);
-    EXPECT_EQ(process.Wait(), c.status);
+    CliProcess process(c.arguments, folder, c.errors);
+    EXPECT_EQ(process.Wait(), c.status) << process.Err();
     std::lock_guard lock(mutex);
-    EXPECT_EQ(runCodePage, c.runCodePage);
+    EXPECT_EQ(runMode, c.runMode);
+    if (c.runMode) {
+      EXPECT_EQ(runCodePage, CP_UTF8);
+    }
     EXPECT_EQ(GetConsoleOutputCP(), 932u);
+    DWORD after = 0;
+    EXPECT_TRUE(GetConsoleMode(screen, &after));
+    EXPECT_EQ(after, consoleMode);
+    EXPECT_EQ(process.Err().find('\x1b'), std::string::npos) << process.Err();
   }
   SetConsoleOutputCP(codePage);
+  SetConsoleMode(screen, mode);
   CloseHandle(screen);
 }
 #endif
