@@ -81,6 +81,23 @@ TEST(CliTarget, AFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
 }
 
 #ifdef _WIN32
+// The run of `carrier` (a key, or "all") for 東京都 into `output`, every carrier's
+// service at `baseUrl`, with `more` arguments.
+CliRun RunOf(const std::string& carrier, const std::string& output, const std::string& baseUrl,
+             std::vector<std::string> more = {}) {
+  std::vector<std::string> arguments = {"--carrier", carrier, "--output", output,
+                                        "--prefectures", "13"};
+  arguments.insert(arguments.end(), more.begin(), more.end());
+  for (const Carrier& each : Carriers()) {
+    if (carrier != "all" && carrier != each.key) continue;
+    arguments.push_back("--" + std::string(each.key) + "-url");
+    arguments.push_back(baseUrl);
+  }
+  const auto parsed = ParseCommandLine(arguments);
+  EXPECT_TRUE(parsed.options) << parsed.error;
+  return CliRun(parsed.options.value_or(CliOptions{}));
+}
+
 // A name with a character Windows keeps out of names, of the file or of the folder of
 // several carriers' files, is refused before anything is asked or made: NTFS would keep
 // the shops of "au 12:00" in a stream of a file "au 12", where no one would see them.
@@ -108,16 +125,7 @@ TEST(CliTarget, ANameWindowsCannotHoldIsRefusedByItsCharacter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    std::vector<std::string> arguments = {"--carrier", c.carrier, "--output", c.output,
-                                          "--prefectures", "13"};
-    for (const Carrier& carrier : Carriers()) {
-      if (c.carrier != "all" && c.carrier != carrier.key) continue;
-      arguments.push_back("--" + std::string(carrier.key) + "-url");
-      arguments.push_back(service.BaseUrl());
-    }
-    const auto parsed = ParseCommandLine(arguments);
-    ASSERT_TRUE(parsed.options) << parsed.error;
-    CliRun run(*parsed.options);
+    CliRun run = RunOf(c.carrier, c.output, service.BaseUrl());
     std::ostringstream err;
     EXPECT_EQ(run.Run(err, false), kExitNotWritten);
     EXPECT_EQ(err.str(), "corvane-cli: " + c.err);
@@ -156,17 +164,8 @@ TEST(CliTarget, AWindowsDeviceIsWrittenAsItIsNamedAndHoldsNoFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    std::vector<std::string> arguments = {"--carrier", c.carrier, "--output", c.output,
-                                          "--format", c.format, "--prefectures", "13",
-                                          "--pause-ms", "0"};
-    for (const Carrier& carrier : Carriers()) {
-      if (c.carrier != "all" && c.carrier != carrier.key) continue;
-      arguments.push_back("--" + std::string(carrier.key) + "-url");
-      arguments.push_back(service.BaseUrl());
-    }
-    const auto parsed = ParseCommandLine(arguments);
-    ASSERT_TRUE(parsed.options) << parsed.error;
-    CliRun run(*parsed.options);
+    CliRun run =
+        RunOf(c.carrier, c.output, service.BaseUrl(), {"--format", c.format, "--pause-ms", "0"});
     std::ostringstream err;
     const int asked = requests;
     EXPECT_EQ(run.Run(err, false), c.status) << err.str();
