@@ -19,16 +19,29 @@ using corvane::testing::ReadBytes;
 using corvane::testing::TempDir;
 using corvane::testing::WriteBytes;
 
+// A service that answers every page with an empty object, which lists no shop, and
+// counts the requests.
+class EmptyService {
+ public:
+  EmptyService() {
+    server_.Routes().Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+      ++requests;
+      response.set_content("{}", "application/json");
+    });
+    server_.Start();
+  }
+  std::string BaseUrl() const { return server_.BaseUrl(); }
+
+  std::atomic<int> requests = 0;
+
+ private:
+  serve::LocalServer server_;
+};
+
 // A file that cannot be replaced ends the command before anything is collected: one
 // line says why, and the service is never asked.
 TEST(CliTarget, AFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
-  std::atomic<int> requests = 0;
-  serve::LocalServer service;
-  service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
-    ++requests;
-    response.set_content("{}", "application/json");
-  });
-  service.Start();
+  EmptyService service;
 
   enum class Setup { ReadOnly, BeingWritten, FolderMissing, Folder };
   const struct {
@@ -69,7 +82,7 @@ TEST(CliTarget, AFileThatCannotBeWrittenEndsTheRunBeforeItStarts) {
     std::ostringstream err;
     EXPECT_EQ(run.Run(err, false), kExitNotWritten);
     EXPECT_EQ(err.str(), "corvane-cli: cannot write " + Utf8FromPath(output) + ": " + c.why + "\n");
-    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(service.requests, 0);
     if (c.setup == Setup::ReadOnly || c.setup == Setup::BeingWritten) {
       EXPECT_EQ(ReadBytes(output), "old");
     }
@@ -102,13 +115,7 @@ CliRun RunOf(const std::string& carrier, const std::string& output, const std::s
 // several carriers' files, is refused before anything is asked or made: NTFS would keep
 // the shops of "au 12:00" in a stream of a file "au 12", where no one would see them.
 TEST(CliTarget, ANameWindowsCannotHoldIsRefusedByItsCharacter) {
-  std::atomic<int> requests = 0;
-  serve::LocalServer service;
-  service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
-    ++requests;
-    response.set_content("{}", "application/json");
-  });
-  service.Start();
+  EmptyService service;
   TempDir folder;
   const auto in = [&](const char* name) { return Utf8FromPath(folder.Path() / name); };
   const std::string why = ", which Windows does not allow in a name\n";
@@ -130,7 +137,7 @@ TEST(CliTarget, ANameWindowsCannotHoldIsRefusedByItsCharacter) {
     EXPECT_EQ(run.Run(err, false), kExitNotWritten);
     EXPECT_EQ(err.str(), "corvane-cli: " + c.err);
   }
-  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(service.requests, 0);
   EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{});
 }
 
@@ -139,13 +146,7 @@ TEST(CliTarget, ANameWindowsCannotHoldIsRefusedByItsCharacter) {
 // by a report; it is refused as the folder of several carriers' files before anything
 // is asked.
 TEST(CliTarget, AWindowsDeviceIsWrittenAsItIsNamedAndHoldsNoFolder) {
-  std::atomic<int> requests = 0;
-  serve::LocalServer service;
-  service.Routes().Get(".*", [&](const httplib::Request&, httplib::Response& response) {
-    ++requests;
-    response.set_content("{}", "application/json");  // no shop
-  });
-  service.Start();
+  EmptyService service;
   TempDir folder;
   const std::string nulGeoJson = Utf8FromPath(folder / "nul.geojson");
   const struct {
@@ -167,11 +168,11 @@ TEST(CliTarget, AWindowsDeviceIsWrittenAsItIsNamedAndHoldsNoFolder) {
     CliRun run =
         RunOf(c.carrier, c.output, service.BaseUrl(), {"--format", c.format, "--pause-ms", "0"});
     std::ostringstream err;
-    const int asked = requests;
+    const int asked = service.requests;
     EXPECT_EQ(run.Run(err, false), c.status) << err.str();
     EXPECT_TRUE(err.str().ends_with(c.errEnd)) << err.str();
     if (c.status == kExitNotWritten) {
-      EXPECT_EQ(requests, asked);
+      EXPECT_EQ(service.requests, asked);
     }
   }
 
