@@ -105,18 +105,20 @@ wxFont TimeLeftFont(wxStaticText* sample, int barHeight) {
 
 // What the time-left label needs to show each of its texts whole: as wide as the widest,
 // the one while the pace is unknown or the longest estimate shown in full, written once
-// with each digit (a font's digits may differ in width).
+// with each digit (a font's digits may differ in width), or the last try of a page.
 wxSize TimeLeftTextSize(wxStaticText* label) {
   using namespace std::chrono;
-  std::vector<std::optional<seconds>> estimates = {std::nullopt, seconds(30),
-                                                   kLongestTimeLeftShown};
+  std::vector<std::string> texts = {TimeLeftText(std::nullopt), TimeLeftText(seconds(30)),
+                                    TimeLeftText(kLongestTimeLeftShown)};
   for (int digit = 1; digit <= 9; ++digit) {
-    estimates.push_back(hours(11 * digit) + minutes(50 + digit));
+    texts.push_back(TimeLeftText(hours(11 * digit) + minutes(50 + digit)));
   }
+  const int tries = RunRequest{}.retries + 1;
+  texts.push_back(RetryText(tries, tries));
   wxSize size;
-  for (const auto& estimate : estimates) {
+  for (const std::string& text : texts) {
     // A label that keeps its size keeps its best size as well, until told.
-    label->SetLabelText(wxString::FromUTF8(TimeLeftText(estimate)));
+    label->SetLabelText(wxString::FromUTF8(text));
     label->InvalidateBestSize();
     size.IncTo(label->GetBestSize());
   }
@@ -671,8 +673,7 @@ void MainWindow::OnShopsProgressed(const CollectionRun* run, const ShopProgress&
 // unchanged for minutes, each try waiting for its time-out.
 void MainWindow::OnPageRetried(const CollectionRun* run, const RetryNotice& notice) {
   if (!IsCurrent(run)) return;
-  ShowTimeLeft(wxString::FromUTF8("再試行 " + std::to_string(notice.nextTry) + "/" +
-                                  std::to_string(notice.tries) + "回目"));
+  ShowTimeLeft(wxString::FromUTF8(RetryText(notice.nextTry, notice.tries)));
 }
 
 void MainWindow::OnRunEnded(const CollectionRun* run, const RunOutcome& outcome) {

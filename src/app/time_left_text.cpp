@@ -18,4 +18,8 @@ std::string TimeLeftText(std::optional<std::chrono::seconds> timeLeft) {
   return text;
 }
 
+std::string RetryText(int nextTry, int tries) {
+  return "再試行 " + std::to_string(nextTry) + "/" + std::to_string(tries) + "回目";
+}
+
 }  // namespace corvane::app

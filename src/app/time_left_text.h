@@ -12,6 +12,10 @@ namespace corvane::app {
 // widest form. "残り時間を計算中" while the run's pace is not yet known.
 std::string TimeLeftText(std::optional<std::chrono::seconds> timeLeft);
 
+// What the label shows in the time left's place while a page is tried again, until the
+// next shop is read: "再試行 2/3回目" (`nextTry` of `tries`).
+std::string RetryText(int nextTry, int tries);
+
 // The longest an estimate is shown in full: the widest texts are those just below it.
 inline constexpr std::chrono::hours kLongestTimeLeftShown{100};
 
