@@ -36,12 +36,12 @@ Row MakeShop(int number, bool changed) {
                                    std::to_string(column) + "ソフトバンク"));
     }
   }
-  row[collector.idColumn] = std::to_string(1'300'000 + number);
-  row[collector.position->latitude] = std::to_string(35.0 + number % 1000 / 1000.0);
-  row[collector.position->longitude] = std::to_string(139.0 + number % 997 / 1000.0);
+  row[collector.roles.id] = std::to_string(1'300'000 + number);
+  row[collector.roles.position->latitude] = std::to_string(35.0 + number % 1000 / 1000.0);
+  row[collector.roles.position->longitude] = std::to_string(139.0 + number % 997 / 1000.0);
   if (changed) {
-    row[collector.nameColumn] += codepage::Sjis("（移転）");
-    row[collector.position->latitude] = std::to_string(36.0 + number % 1000 / 1000.0);
+    row[collector.roles.name] += codepage::Sjis("（移転）");
+    row[collector.roles.position->latitude] = std::to_string(36.0 + number % 1000 / 1000.0);
   }
   return row;
 }

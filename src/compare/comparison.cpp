@@ -128,7 +128,7 @@ Comparison CompareShops(const ShopTable& before, const ShopTable& after) {
   if (carrier == nullptr) return comparison;
   const Collector& collector = carrier->collector;
   const auto nameOf = [&collector](const ShopValues& shop) {
-    return ShopName{shop[collector.idColumn], shop[collector.nameColumn]};
+    return ShopName{shop[collector.roles.id], shop[collector.roles.name]};
   };
 
   // Between the code page 932 CSV file and a UTF-8 file, values are compared as the CSV
@@ -141,12 +141,12 @@ Comparison CompareShops(const ShopTable& before, const ShopTable& after) {
     return oldInCodePage932 ? SameInCodePage932(old, now) : SameInCodePage932(now, old);
   };
 
-  const ShopsById earlier = IndexById(before, collector.idColumn);
-  const ShopsById later = IndexById(after, collector.idColumn);
+  const ShopsById earlier = IndexById(before, collector.roles.id);
+  const ShopsById later = IndexById(after, collector.roles.id);
   std::vector<bool> paired(before.shops.size(), false);
   std::unordered_map<std::string_view, std::size_t> taken;  // shops of an id paired so far
   for (const ShopValues& shop : after.shops) {
-    const std::string_view id = shop[collector.idColumn];
+    const std::string_view id = shop[collector.roles.id];
     const auto candidates = earlier.find(id);
     const std::size_t occurrence = taken[id]++;
     if (candidates == earlier.end() || occurrence >= candidates->second.size()) {
@@ -180,7 +180,7 @@ Comparison CompareShops(const ShopTable& before, const ShopTable& after) {
   std::unordered_map<std::string_view, bool> told;
   for (const ShopTable* table : {&before, &after}) {
     for (const ShopValues& shop : table->shops) {
-      const std::string_view id = shop[collector.idColumn];
+      const std::string_view id = shop[collector.roles.id];
       const int inBefore = count(earlier, id);
       const int inAfter = count(later, id);
       if ((inBefore > 1 || inAfter > 1) && !std::exchange(told[id], true)) {

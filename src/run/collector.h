@@ -109,6 +109,15 @@ struct MapPosition {
   std::size_t longitude;
 };
 
+// What some of a carrier's columns mean, by index into its columns: the one that tells a
+// shop from every other shop of the carrier, the shop's name, and its map position (none
+// when the carrier gives no position).
+struct ColumnRoles {
+  std::size_t id = 0;
+  std::size_t name = 0;
+  std::optional<MapPosition> position = std::nullopt;
+};
+
 // A carrier as the run sees it: a description that each collector's folder gives once.
 struct Collector {
   // The carrier's shops as the status line names them, e.g. "ドコモショップ" (UTF-8).
@@ -121,12 +130,7 @@ struct Collector {
   // every later page and must not outlive it.
   std::unique_ptr<ShopListing> (*listShops)(const std::string& baseUrl, int prefecture,
                                             PageSource& pages);
-  // What some columns mean, by index into `columns`: the one that tells a shop from every
-  // other shop of the carrier, the shop's name, and its map position (none when the
-  // carrier gives no position).
-  std::size_t idColumn = 0;
-  std::size_t nameColumn = 0;
-  std::optional<MapPosition> position = std::nullopt;
+  ColumnRoles roles = {};
 };
 
 }  // namespace corvane

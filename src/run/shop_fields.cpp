@@ -52,9 +52,9 @@ std::string FieldText(std::string_view field) {
 }
 
 std::optional<MapPoint> MapPointOf(const Collector& collector, const ShopFields& fields) {
-  if (!collector.position) return std::nullopt;
-  const auto latitude = Degrees(FieldOf(fields, collector.position->latitude), 90);
-  const auto longitude = Degrees(FieldOf(fields, collector.position->longitude), 180);
+  if (!collector.roles.position) return std::nullopt;
+  const auto latitude = Degrees(FieldOf(fields, collector.roles.position->latitude), 90);
+  const auto longitude = Degrees(FieldOf(fields, collector.roles.position->longitude), 180);
   if (!latitude || !longitude) return std::nullopt;
   return MapPoint{*longitude, *latitude};
 }

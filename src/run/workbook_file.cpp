@@ -345,10 +345,10 @@ lxw_error WriteSheet(lxw_workbook* workbook, lxw_worksheet* sheet, const Collect
       const auto cellRow = static_cast<lxw_row_t>(row);
       const auto cellColumn = static_cast<lxw_col_t>(column);
       lxw_error error = LXW_NO_ERROR;
-      if (point && column == collector.position->latitude) {
+      if (point && column == collector.roles.position->latitude) {
         widths.Note(column, text::TrimView(field));
         error = worksheet_write_number(sheet, cellRow, cellColumn, point->latitude, nullptr);
-      } else if (point && column == collector.position->longitude) {
+      } else if (point && column == collector.roles.position->longitude) {
         widths.Note(column, text::TrimView(field));
         error = worksheet_write_number(sheet, cellRow, cellColumn, point->longitude, nullptr);
       } else if (!field.empty()) {

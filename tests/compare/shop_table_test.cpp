@@ -345,8 +345,8 @@ TEST(ReadShopTable, ReadsBackWhatEachFormatWrote) {
       }
       rows.push_back(std::move(row));
     }
-    rows[1][carrier.collector.position->latitude] = "35.5";
-    rows[1][carrier.collector.position->longitude] = "139.25";
+    rows[1][carrier.collector.roles.position->latitude] = "35.5";
+    rows[1][carrier.collector.roles.position->longitude] = "139.25";
     for (const OutputFormatInfo& info : OutputFormats()) {
       // The workbook is not read back; the GeoPackage is read back below, from its writer.
       if (info.format == OutputFormat::Workbook || info.format == OutputFormat::GeoPackage) {
@@ -466,8 +466,8 @@ TEST(ReadShopTable, ReadsBackWhatTheGeoPackageWriterWrote) {
       }
       shops.push_back(std::move(fields));
     }
-    shops[1][carrier.collector.position->latitude] = "35.5";
-    shops[1][carrier.collector.position->longitude] = "139.25";
+    shops[1][carrier.collector.roles.position->latitude] = "35.5";
+    shops[1][carrier.collector.roles.position->longitude] = "139.25";
     shops[2][0] = "";
     for (const std::size_t count : {shops.size(), std::size_t{0}}) {
       const auto file = folder / (std::string(carrier.key) + std::to_string(count) + ".gpkg");

@@ -54,8 +54,9 @@ std::string LastLine(const std::string& text) {
 
 // The position and address columns, which alone change when a shop moves.
 std::set<std::string> MovedColumns(const Collector& collector) {
-  return {std::string(collector.columns[collector.position->latitude].name),
-          std::string(collector.columns[collector.position->longitude].name), "住所", "郵便番号"};
+  const MapPosition& position = *collector.roles.position;
+  return {std::string(collector.columns[position.latitude].name),
+          std::string(collector.columns[position.longitude].name), "住所", "郵便番号"};
 }
 
 TEST(CompareCommand, ReportsExactlyTheShopsTheSampleServiceChanged) {
@@ -131,7 +132,7 @@ TEST(CompareCommand, ReportsExactlyTheShopsTheSampleServiceChanged) {
         for (const std::string& column : columns) EXPECT_TRUE(moved.contains(column)) << column;
         EXPECT_TRUE(columns.contains("住所"));
         EXPECT_TRUE(columns.contains(std::string(
-            carrier.collector.columns[carrier.collector.position->latitude].name)));
+            carrier.collector.columns[carrier.collector.roles.position->latitude].name)));
       }
     }
   }
@@ -199,7 +200,7 @@ TEST(CompareCommand, TheCodePage932FileHoldsTheSameShopsAsTheUtf8Files) {
     EXPECT_EQ(IdsOf(report.out, "changed"), ShopsNumbered(carrier.key, 1)) << report.out;
     EXPECT_EQ(LastLine(report.out), "2 added, 2 removed, 2 changed, 2 unchanged");
     // The moved shops' names, the same in both, are no change.
-    const std::string_view name = carrier.collector.columns[carrier.collector.nameColumn].name;
+    const std::string_view name = carrier.collector.columns[carrier.collector.roles.name].name;
     EXPECT_EQ(report.out.find("    " + std::string(name) + ":"), std::string::npos)
         << report.out;
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "carriers/carriers.h"
@@ -57,10 +58,10 @@ TEST(OutputFiles, EveryFormatOfEveryCarrierIsReadRightByReadersNotOurs) {
       ASSERT_EQ(record.size(), names.size() + 1) << shop;
       EXPECT_EQ(record.back(), "");
     }
-    EXPECT_EQ(records[1][collector.idColumn],
+    EXPECT_EQ(records[1][collector.roles.id],
               sample::FindSampleCarrier(carrier.key)->serviceShopId("1300001"));
-    EXPECT_NE(records[1][collector.nameColumn].find("新宿本町"), std::string::npos)
-        << records[1][collector.nameColumn];
+    EXPECT_NE(records[1][collector.roles.name].find("新宿本町"), std::string::npos)
+        << records[1][collector.roles.name];
 
     // Every shop a Point at its position, every column a property with the CSV's value.
     const testing::OgrLayer layer = testing::ReadWithOgrInfo(geoJson);
@@ -77,17 +78,17 @@ TEST(OutputFiles, EveryFormatOfEveryCarrierIsReadRightByReadersNotOurs) {
       }
       EXPECT_EQ(feature.fields.at("carrier"), carrier.key);
       const auto [longitude, latitude] = testing::PointOf(feature.geometry);
-      EXPECT_NEAR(longitude, std::stod(record[collector.position->longitude]), 1e-9)
+      EXPECT_NEAR(longitude, std::stod(record[collector.roles.position->longitude]), 1e-9)
           << feature.geometry;
-      EXPECT_NEAR(latitude, std::stod(record[collector.position->latitude]), 1e-9)
+      EXPECT_NEAR(latitude, std::stod(record[collector.roles.position->latitude]), 1e-9)
           << feature.geometry;
     }
   }
 }
 
 bool IsPositionColumn(const Collector& collector, std::size_t column) {
-  return collector.position &&
-         (column == collector.position->latitude || column == collector.position->longitude);
+  const std::optional<MapPosition>& position = collector.roles.position;
+  return position && (column == position->latitude || column == position->longitude);
 }
 
 // A cell of the workbook holds the CSV file's field: text, or a number of the same value in
@@ -120,7 +121,7 @@ TEST(OutputFiles, TheWorkbookAndTheGeoPackageHoldEveryValueWithItsType) {
     const auto records = testing::ReadWithPythonCsv(folder / (key + ".csv"), "utf-8-sig", error);
     ASSERT_TRUE(records) << error;
     ASSERT_EQ(records->size(), 1u + 2 * kShopsPerPrefecture);
-    EXPECT_EQ((*records)[1][carrier.collector.idColumn].front(), '0');
+    EXPECT_EQ((*records)[1][carrier.collector.roles.id].front(), '0');
     fromCsv[key] = *records;
     workbooks.push_back(folder / (key + ".xlsx"));
   }
@@ -193,7 +194,7 @@ TEST(OutputFiles, EveryCharacterTheServiceSentReachesTheUtf8FormatsAsItWasSent) 
     }
     // The columns that end in the characters, and what the Shift-JIS file holds of them.
     std::vector<std::pair<std::size_t, std::string>> rare = {
-        {collector.nameColumn, codepage::ToUtf8(text::Utf8ToShiftJis(sent))}};
+        {collector.roles.name, codepage::ToUtf8(text::Utf8ToShiftJis(sent))}};
     if (key == "softbank") {
       const auto company = std::find_if(collector.columns.begin(), collector.columns.end(),
                                         [](const Column& c) { return c.name == "運営会社"; });

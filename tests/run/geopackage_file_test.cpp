@@ -30,9 +30,9 @@ const Collector kCollector{.shopName = "テストショップ",
                            .defaultBaseUrl = "http://127.0.0.1:9",
                            .columns = kColumns,
                            .listShops = nullptr,
-                           .idColumn = kId,
-                           .nameColumn = kName,
-                           .position = MapPosition{kLatitude, kLongitude}};
+                           .roles = {.id = kId,
+                                     .name = kName,
+                                     .position = MapPosition{kLatitude, kLongitude}}};
 
 NextShop Shops(std::vector<ShopFields> shops) { return testing::ShopsGiven(std::move(shops)); }
 
@@ -230,7 +230,7 @@ TEST(WriteGeoPackage, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
   constexpr std::array<Column, 2> kClashing{{{"ID"}, {"Carrier"}}};
   Collector clashing = kCollector;
   clashing.columns = kClashing;
-  clashing.position = std::nullopt;
+  clashing.roles.position = std::nullopt;
   const auto file = folder / "clash.gpkg";
   error.clear();
   EXPECT_FALSE(WriteGeoPackage(file, clashing, "au", Shops({{"1", "x"}}), error));

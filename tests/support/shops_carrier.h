@@ -20,9 +20,9 @@ inline const Collector kShopsCarrier{.shopName = "テストショップ",
                                      .defaultBaseUrl = "http://127.0.0.1:9",
                                      .columns = kShopsColumns,
                                      .listShops = nullptr,
-                                     .idColumn = kId,
-                                     .nameColumn = kName,
-                                     .position = MapPosition{kLatitude, kLongitude}};
+                                     .roles = {.id = kId,
+                                               .name = kName,
+                                               .position = MapPosition{kLatitude, kLongitude}}};
 inline const Collector kShopsCarrierWithoutPosition{.shopName = "テストショップ",
                                                     .defaultBaseUrl = "http://127.0.0.1:9",
                                                     .columns = kShopsColumns,

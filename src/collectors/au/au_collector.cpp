@@ -8,7 +8,7 @@
 #include "common/url.h"
 #include "run/prefectures.h"
 
-namespace corvane {
+namespace corvane::au {
 
 namespace {
 
@@ -21,7 +21,7 @@ class AuListing : public ShopListing {
   AuListing(std::string baseUrl, int prefecture, PageSource& pages)
       : baseUrl_(std::move(baseUrl)), pages_(pages) {
     // Only the records of the shops are followed by the run's pause, not the list.
-    shopNumbers_ = au::ReadShopNumbers(pages_.Fetch(
+    shopNumbers_ = ReadShopNumbers(pages_.Fetch(
         baseUrl_ + std::string(kStoreLocatorPath) + "?prefecture=" + PrefectureCode(prefecture) +
             "&locale=ja",
         PageKind::Json, Pause::None).page);
@@ -39,9 +39,9 @@ class AuListing : public ShopListing {
         baseUrl_ + std::string(kStoreLocatorPath) + "?shopId=" + encodedNumber + "&locale=ja",
         PageKind::Json);
     if (record.Stopped()) return ShopRead::Stopped;
-    au::ReadShopRecord(std::move(record.page), row);
-    row[au::kShopId] = shopNumber;
-    row[au::kDetailPage] = baseUrl_ + std::string(kDetailPagePath) + encodedNumber;
+    ReadShopRecord(std::move(record.page), row);
+    row[kShopId] = shopNumber;
+    row[kDetailPage] = baseUrl_ + std::string(kDetailPagePath) + encodedNumber;
     return ShopRead::Read;
   }
 
@@ -54,15 +54,8 @@ class AuListing : public ShopListing {
 
 }  // namespace
 
-// The store record's members "latitude" and "longitude" give the position.
-const Collector au::kCollector{
-    .shopName = "auショップ",
-    .defaultBaseUrl = "https://www.au.com",
-    .columns = au::kColumns,
-    .listShops = ListingOf<AuListing>,
-    .idColumn = au::kShopId,
-    .nameColumn = au::kName,
-    .position = MapPosition{au::kLatitude, au::kLongitude},
-};
+const Collector kCollector{
+    .shopName = "auショップ", .defaultBaseUrl = "https://www.au.com",
+    .columns = kColumns, .listShops = ListingOf<AuListing>, .roles = kRoles};
 
-}  // namespace corvane
+}  // namespace corvane::au

@@ -1,5 +1,5 @@
 // The columns of the au CSV file: 29 fields, the closed days to the kids' corner
-// starting as "－" until the shop's record says otherwise.
+// starting as "－" until the shop's record says otherwise; and what some of them mean.
 #pragma once
 
 #include <array>
@@ -36,5 +36,9 @@ inline constexpr std::array<Column, kColumnCount> kColumns{{
     {"キッズコーナー", kDash},
     {"緯度"}, {"経度"}, {"詳細ページURL"},
 }};
+
+// The shop's ID and name, and the store record's members "latitude" and "longitude".
+inline constexpr ColumnRoles kRoles{
+    .id = kShopId, .name = kName, .position = MapPosition{kLatitude, kLongitude}};
 
 }  // namespace corvane::au

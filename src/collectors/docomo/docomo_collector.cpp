@@ -13,21 +13,19 @@
 #include "common/url.h"
 #include "run/prefectures.h"
 
-namespace corvane {
+namespace corvane::docomo {
 
 namespace {
-
-using docomo::ListedShop;
 
 class DocomoListing : public ShopListing {
  public:
   DocomoListing(const std::string& baseUrl, int prefecture, PageSource& pages)
       : baseUrl_(baseUrl), prefectureCode_(PrefectureCode(prefecture)), pages_(pages) {
     const text::TextList items = text::FirstLineItems(FetchListPage().page);
-    count_ = docomo::ReadShopCount(items);
+    count_ = ReadShopCount(items);
     if (count_ < 1) return;
-    lastPage_ = (count_ - 1) / docomo::kShopsPerPage + 1;
-    shops_ = docomo::ReadListedShops(items, gathered_);
+    lastPage_ = (count_ - 1) / kShopsPerPage + 1;
+    shops_ = ReadListedShops(items, gathered_);
   }
 
   int StatedCount() const override { return count_; }
@@ -46,11 +44,11 @@ class DocomoListing : public ShopListing {
         baseUrl_ + "/shop_detail/" + url::EncodeComponent(shop.code) + "/index.html";
     const FetchedPage detail = pages_.Fetch(url, PageKind::Html);
     if (detail.Stopped()) return ShopRead::Stopped;
-    docomo::ReadShopPage(detail.page, row);
-    row[docomo::kShopId] = shop.code;
-    row[docomo::kPostalCode] = shop.postalCode;
-    row[docomo::kFax] = shop.faxNumber;
-    row[docomo::kPageUrl] = url;
+    ReadShopPage(detail.page, row);
+    row[kShopId] = shop.code;
+    row[kPostalCode] = shop.postalCode;
+    row[kFax] = shop.faxNumber;
+    row[kPageUrl] = url;
     return ShopRead::Read;
   }
 
@@ -77,7 +75,7 @@ class DocomoListing : public ShopListing {
       lastPage_ = page_;
       return ShopRead::ListEnded;
     }
-    shops_ = docomo::ReadListedShops(items, gathered_);
+    shops_ = ReadListedShops(items, gathered_);
     next_ = 0;
     pagesWithoutAShop_ = shops_.empty() ? pagesWithoutAShop_ + 1 : 0;
     if (pagesWithoutAShop_ == kPagesWithoutAShopEndingTheList) {
@@ -103,15 +101,8 @@ class DocomoListing : public ShopListing {
 
 }  // namespace
 
-// The detail page's map link gives latitude, then longitude.
-const Collector docomo::kCollector{
-    .shopName = "ドコモショップ",
-    .defaultBaseUrl = "https://shop.smt.docomo.ne.jp",
-    .columns = docomo::kColumns,
-    .listShops = ListingOf<DocomoListing>,
-    .idColumn = docomo::kShopId,
-    .nameColumn = docomo::kName,
-    .position = MapPosition{docomo::kLatitude, docomo::kLongitude},
-};
+const Collector kCollector{
+    .shopName = "ドコモショップ", .defaultBaseUrl = "https://shop.smt.docomo.ne.jp",
+    .columns = kColumns, .listShops = ListingOf<DocomoListing>, .roles = kRoles};
 
-}  // namespace corvane
+}  // namespace corvane::docomo

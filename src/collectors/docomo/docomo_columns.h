@@ -1,5 +1,5 @@
-// The columns of a docomo CSV file, in the file's order. Every column of a fresh row is
-// empty.
+// The columns of a docomo CSV file, in the file's order, and what some of them mean.
+// Every column of a fresh row is empty.
 #pragma once
 
 #include <array>
@@ -21,5 +21,9 @@ inline constexpr std::array<Column, kColumnCount> kColumns{{
     {"FAX番号"}, {"営業時間"}, {"定休日"}, {"対応設備"},
     {"緯度（世界測地系）"}, {"経度（世界測地系）"}, {"詳細ページ"},
 }};
+
+// The shop's ID and name, and the detail page's map link: latitude, then longitude.
+inline constexpr ColumnRoles kRoles{
+    .id = kShopId, .name = kName, .position = MapPosition{kLatitude, kLongitude}};
 
 }  // namespace corvane::docomo

@@ -12,7 +12,7 @@
 #include "common/url.h"
 #include "run/prefectures.h"
 
-namespace corvane {
+namespace corvane::softbank {
 
 namespace {
 
@@ -49,8 +49,8 @@ class SoftBankListing : public ShopListing {
   SoftBankListing(std::string baseUrl, text::TextList items, PageSource& pages)
       : baseUrl_(std::move(baseUrl)),
         items_(std::move(items)),
-        count_(softbank::ShopCount(items_)),
-        starts_(softbank::ShopStarts(items_)),
+        count_(ShopCount(items_)),
+        starts_(ShopStarts(items_)),
         pages_(pages) {}
 
   int StatedCount() const override { return count_; }
@@ -63,13 +63,13 @@ class SoftBankListing : public ShopListing {
     if (next_ == starts_.size()) return ShopRead::ListEnded;
     const std::size_t start = starts_[next_++];
     const std::size_t end = next_ < starts_.size() ? starts_[next_] : items_.size();
-    if (!softbank::ReadShop(items_, start, end, row)) ++shopsWithoutEnd_;
-    if (!row[softbank::kShopId].empty()) {
-      const std::string address = DetailPageUrl(baseUrl_, row[softbank::kShopId]);
-      row[softbank::kDetailPageOrUpdate] = address;
+    if (!ReadShop(items_, start, end, row)) ++shopsWithoutEnd_;
+    if (!row[kShopId].empty()) {
+      const std::string address = DetailPageUrl(baseUrl_, row[kShopId]);
+      row[kDetailPageOrUpdate] = address;
       const FetchedPage detail = pages_.Fetch(address, PageKind::Html);
       if (detail.Stopped()) return ShopRead::Stopped;
-      softbank::ReadDetailPage(detail.page, row);
+      ReadDetailPage(detail.page, row);
     }
     return ShopRead::Read;
   }
@@ -97,15 +97,8 @@ std::unique_ptr<ShopListing> ListShops(const std::string& baseUrl, int prefectur
 
 }  // namespace
 
-// The search answer's "geo" member gives latitude ("lat") and longitude ("lon").
-const Collector softbank::kCollector{
-    .shopName = "ソフトバンクショップ",
-    .defaultBaseUrl = "https://www.softbank.jp",
-    .columns = softbank::kColumns,
-    .listShops = ListShops,
-    .idColumn = softbank::kShopId,
-    .nameColumn = softbank::kName,
-    .position = MapPosition{softbank::kLatitude, softbank::kLongitude},
-};
+const Collector kCollector{
+    .shopName = "ソフトバンクショップ", .defaultBaseUrl = "https://www.softbank.jp",
+    .columns = kColumns, .listShops = ListShops, .roles = kRoles};
 
-}  // namespace corvane
+}  // namespace corvane::softbank

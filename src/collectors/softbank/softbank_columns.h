@@ -1,5 +1,6 @@
 // The columns of a SoftBank CSV file: 28 of them, the facility flags from the parking
-// for wheelchair users to the repair service starting as "－" until the shop says "有".
+// for wheelchair users to the repair service starting as "－" until the shop says "有";
+// and what some of them mean.
 #pragma once
 
 #include <array>
@@ -35,5 +36,10 @@ inline constexpr std::array<Column, kColumnCount> kColumns{{
     {"光クルー対応", kDash}, {"スマホ教室", kDash}, {"iPhone / iPad 修理取次サービス", kDash},
     {"緯度（世界測地系）"}, {"経度（世界測地系）"}, {"詳細ページURL"},
 }};
+
+// The shop's ID and name, and the search answer's "geo" member: latitude ("lat") and
+// longitude ("lon").
+inline constexpr ColumnRoles kRoles{
+    .id = kShopId, .name = kName, .position = MapPosition{kLatitude, kLongitude}};
 
 }  // namespace corvane::softbank

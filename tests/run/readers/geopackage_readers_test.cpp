@@ -126,7 +126,7 @@ TEST(GeoPackageReadBack, TenThousandShopsAreEveryOneWritten) {
   ASSERT_TRUE(rows) << error;
   ASSERT_EQ(rows->size(), shops.size());
   for (std::size_t shop = 0; shop < shops.size(); ++shop) {
-    ASSERT_EQ((*rows)[shop].at("id"), shops[shop][collector.idColumn]) << shop;
+    ASSERT_EQ((*rows)[shop].at("id"), shops[shop][collector.roles.id]) << shop;
     ASSERT_EQ((*rows)[shop].at("placed"), shop % 2 == 0 ? 1 : 0) << shop;
   }
 }

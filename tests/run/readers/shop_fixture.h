@@ -55,11 +55,11 @@ inline std::vector<ShopFields> FixtureShops(const Collector& collector) {
   for (const FixturePlace& place : kFixturePlaces) {
     ShopFields& fields = shops.emplace_back(collector.columns.size());
     for (std::size_t column = 0; column < fields.size(); ++column) {
-      if (column == collector.idColumn) {
+      if (column == collector.roles.id) {
         fields[column] = place.id;
-      } else if (collector.position && column == collector.position->latitude) {
+      } else if (collector.roles.position && column == collector.roles.position->latitude) {
         fields[column] = place.latitude;
-      } else if (collector.position && column == collector.position->longitude) {
+      } else if (collector.roles.position && column == collector.roles.position->longitude) {
         fields[column] = place.longitude;
       } else {
         fields[column] = kTrickyFields[next++ % kTrickyFields.size()];
@@ -80,11 +80,11 @@ inline std::vector<ShopFields> ManyShops(const Collector& collector, int count) 
     }
     char id[16];
     std::snprintf(id, sizeof id, "%09d", shop);
-    fields[collector.idColumn] = id;
-    if (collector.position) {
+    fields[collector.roles.id] = id;
+    if (const std::optional<MapPosition>& position = collector.roles.position) {
       const bool placed = shop % 2 == 0;
-      fields[collector.position->latitude] = placed ? std::to_string(30 + shop / 1000.0) : "";
-      fields[collector.position->longitude] = placed ? std::to_string(130 + shop / 1000.0) : "";
+      fields[position->latitude] = placed ? std::to_string(30 + shop / 1000.0) : "";
+      fields[position->longitude] = placed ? std::to_string(130 + shop / 1000.0) : "";
     }
   }
   return shops;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "carriers/carriers.h"
 #include "support/other_readers.h"
@@ -30,13 +31,13 @@ std::vector<std::string> ColumnNames(const Collector& collector) {
 }
 
 bool IsPosition(const Collector& collector, std::size_t column) {
-  return collector.position &&
-         (column == collector.position->latitude || column == collector.position->longitude);
+  const std::optional<MapPosition>& position = collector.roles.position;
+  return position && (column == position->latitude || column == position->longitude);
 }
 
 // The number a position cell holds: the field's decimal degrees.
 double Degrees(const Collector& collector, const MapPoint& point, std::size_t column) {
-  return column == collector.position->latitude ? point.latitude : point.longitude;
+  return column == collector.roles.position->latitude ? point.latitude : point.longitude;
 }
 
 // A shop's row as openpyxl reads it: text cells with the fields, nothing for an empty
