@@ -158,6 +158,12 @@ int Compare(const std::vector<std::string>& arguments, std::ostream& out, std::o
   }
 
   if (options.output) {
+    // NTFS would keep a report named "a:b" in a stream of a file "a", where no one sees it.
+    if (const std::string unfit = CharacterNotAllowedText(*options.output); !unfit.empty()) {
+      err << "corvane-cli: the report could not be written: " << Utf8FromPath(*options.output)
+          << " (" << unfit << ")\n";
+      return kCompareTrouble;
+    }
     if (const auto input = InputReplacedBy(*options.output, options.files)) {
       err << "corvane-cli: the report file " << Utf8FromPath(*options.output) << " is "
           << *input << ", which is compared: name another file for --output\n";

@@ -323,6 +323,19 @@ std::optional<std::filesystem::path> OutputFile(const std::string& name, OutputF
   return linkToNoFolder || WrittenDirectly(chosen) ? chosen : WithExtension(chosen, format);
 }
 
+std::string CharacterNotAllowedText(const std::filesystem::path& path) {
+  const std::optional<char32_t> character = CharacterNotInNames(path);
+  if (!character) return {};
+  char named[32];
+  if (*character < 0x20) {
+    std::snprintf(named, sizeof named, "the control character U+%04X",
+                  static_cast<unsigned>(*character));
+  } else {
+    std::snprintf(named, sizeof named, "'%c'", static_cast<char>(*character));
+  }
+  return "its name holds " + std::string(named) + ", which Windows does not allow in a name";
+}
+
 const std::string& UsageText() {
   static const std::string text = [] {
     std::vector<std::string> words = {"--carrier " + KeyList(Carriers(), "|", "|") + "[,...]|all",

@@ -50,6 +50,11 @@ bool ParsePrefectureList(const std::string& list, std::array<bool, kPrefectureCo
 // a folder ("out/", "." or ".."), which names no file.
 std::optional<std::filesystem::path> OutputFile(const std::string& name, OutputFormat format);
 
+// What a path holds that Windows keeps out of names, as a message tells it: "its name
+// holds ':', which Windows does not allow in a name", or the control character's code;
+// empty when it holds nothing such (always on Linux).
+std::string CharacterNotAllowedText(const std::filesystem::path& path);
+
 const std::string& UsageText();
 
 }  // namespace corvane::cli

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <iomanip>
 #include <memory>
 #include <sstream>
@@ -60,21 +59,6 @@ std::string EndMessage(const RunOutcome& outcome, const std::string& file) {
       return outcome.end == RunEnd::NothingFound ? "nothing found" : "";
   }
   return {};
-}
-
-// What a path holds that Windows keeps out of names, as the message tells it: "its name
-// holds ':', ...", or the control character's code; empty when it holds nothing such.
-std::string CharacterNotAllowedText(const std::filesystem::path& path) {
-  const std::optional<char32_t> character = CharacterNotInNames(path);
-  if (!character) return {};
-  char named[32];
-  if (*character < 0x20) {
-    std::snprintf(named, sizeof named, "the control character U+%04X",
-                  static_cast<unsigned>(*character));
-  } else {
-    std::snprintf(named, sizeof named, "'%c'", static_cast<char>(*character));
-  }
-  return "its name holds " + std::string(named) + ", which Windows does not allow in a name";
 }
 
 // Why the file cannot be written, told before anything is collected; empty when it can.

@@ -112,8 +112,9 @@ CliRun RunOf(const std::string& carrier, const std::string& output, const std::s
 }
 
 // A name with a character Windows keeps out of names, of the file or of the folder of
-// several carriers' files, is refused before anything is asked or made: NTFS would keep
-// the shops of "au 12:00" in a stream of a file "au 12", where no one would see them.
+// several carriers' files, or of compare's report, is refused before anything is asked
+// or made: NTFS would keep the shops of "au 12:00" in a stream of a file "au 12", where
+// no one would see them.
 TEST(CliTarget, ANameWindowsCannotHoldIsRefusedByItsCharacter) {
   EmptyService service;
   TempDir folder;
@@ -139,6 +140,17 @@ TEST(CliTarget, ANameWindowsCannotHoldIsRefusedByItsCharacter) {
   }
   EXPECT_EQ(service.requests, 0);
   EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{});
+
+  const std::string header = HeaderLine(FindCarrier("au")->collector.columns) + "\r\n";
+  WriteBytes(folder / "old.csv", header);
+  WriteBytes(folder / "new.csv", header);
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(RunCompare({in("old.csv"), in("new.csv"), "--output", in("12:00.csv")}, out, err),
+            kCompareTrouble);
+  EXPECT_EQ(err.str(), "corvane-cli: the report could not be written: " + in("12:00.csv") +
+                           " (its name holds ':', which Windows does not allow in a name)\n");
+  EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"new.csv", "old.csv"}));
 }
 
 // A name Windows reads as a device is written as it is named, the format's extension
