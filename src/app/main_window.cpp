@@ -464,6 +464,14 @@ std::vector<wxString> MainWindow::LongestStatusTexts() {
 void MainWindow::BindEvents() {
   Bind(wxEVT_SHOW, &MainWindow::OnShow, this);
   Bind(wxEVT_CLOSE_WINDOW, &MainWindow::OnClose, this);
+  // A window that was not active when its focus was to move moves it once active again,
+  // after the platform has given the focus back to the control that had it.
+  Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+    event.Skip();
+    if (!event.GetActive() || !focusWhenActive_) return;
+    focusWhenActive_ = false;
+    CallAfter([this] { FocusTheButtonToPress(); });
+  });
   startButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); });
   clearButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClear(); });
   cancelButton_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
@@ -949,12 +957,22 @@ void MainWindow::SetRunningState(bool running) {
   for (wxWindow* button : carrierButtons_) button->Enable(!running);
   startButton_->Enable(!running && !AbandonedRunGoing());
   cancelButton_->Enable(running);
-  // A control disabled with the focus keeps it, and the keys would reach no control: the
-  // focus goes to the button to press now, Cancel while running and Start after. A window
-  // the user has left is not made active for it.
-  wxWindow* const next = running ? cancelButton_ : startButton_;
+  FocusTheButtonToPress();
+}
+
+// A control disabled with the focus keeps it, and the keys would reach no control; nor do
+// they when the window itself holds the focus, as it can once a message box has closed.
+// The focus then goes to the button to press now, Cancel while running and Start after.
+// A window the user has left is not made active for it: the focus moves once the window
+// is active again, where the platform gives it back to the control that had it last.
+void MainWindow::FocusTheButtonToPress() {
+  if (!IsActive()) {
+    focusWhenActive_ = true;
+    return;
+  }
+  wxWindow* const next = cancelButton_->IsEnabled() ? cancelButton_ : startButton_;
   const wxWindow* focused = wxWindow::FindFocus();
-  const bool focusLost = focused == nullptr ? IsActive() : !focused->IsEnabled();
+  const bool focusLost = focused == nullptr || focused == this || !focused->IsEnabled();
   if (focusLost && next->IsEnabled()) next->SetFocus();
 }
 

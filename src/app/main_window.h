@@ -99,6 +99,7 @@ class MainWindow : public wxFrame {
   void ShowEndOfRun(const RunOutcome& outcome);
   void ReturnToIdle();
   void SetRunningState(bool running);
+  void FocusTheButtonToPress();
   void ReleaseStartButton();
   void ReapEndedRuns();
   void CloseNow();
@@ -137,6 +138,7 @@ class MainWindow : public wxFrame {
   std::optional<RunOutcome> lastOutcome_;
   bool loadPosted_ = false;
   bool busyCursor_ = false;
+  bool focusWhenActive_ = false;  // the focus is to move to a button once active again
 };
 
 }  // namespace corvane::app

@@ -221,6 +221,32 @@ TEST_F(Keyboard, TheFocusFollowsTheButtonToPress) {
       << "Start not pressed again";
 }
 
+// A run that ends while another window is in front (a message box, or a window of another
+// program) leaves the focus on Start once the window is active again, not on Cancel,
+// which the platform gives it back to and which no key reaches any more.
+TEST_F(Keyboard, TheWindowActiveAgainAfterARunGivesTheFocusToStart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "under Wine the window is not made active again once a run has started";
+#endif
+  FakeAuService service({"1"});
+  service.holdLists = true;
+  WriteIni(settings.Path(), "", service.BaseUrl());
+  OpenWindow();
+  StartRun("au", {13}, files / "shops.csv");
+  ASSERT_TRUE(PumpUntil([&] { return service.listGate.HasWaited(); }));
+  ASSERT_NO_FATAL_FAILURE(FocusOn(CancelButton()));
+  auto* other = new wxFrame(nullptr, wxID_ANY, "other");
+  other->Show();
+  other->Raise();
+  ASSERT_TRUE(PumpUntil([&] { return !window->IsActive(); }, 5)) << "the window stayed in front";
+  service.listGate.Open();
+  ASSERT_TRUE(WaitUntilIdle());
+  other->Destroy();
+  ASSERT_NO_FATAL_FAILURE(BringToFront());
+  EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == StartButton(); }, 5))
+      << "the focus is on " << Focused();
+}
+
 // During a run "キャンセル (&C)" is the one button open, and Alt+C asks whether to stop.
 TEST_F(Keyboard, AltCAsksToCancelARun) {
 #ifdef _WIN32
