@@ -40,6 +40,16 @@ class Keyboard : public WindowTest {
            << "the focus went to " << Focused() << ", not to " << control->GetName();
   }
 
+  // A run of au's 東京都 into shops.csv, in a window opened on `service`, held while it
+  // asks for the prefecture's list.
+  void StartHeldRun(FakeAuService& service) {
+    service.holdLists = true;
+    WriteIni(settings.Path(), "", service.BaseUrl());
+    OpenWindow();
+    StartRun("au", {13}, files / "shops.csv");
+    ASSERT_TRUE(PumpUntil([&] { return service.listGate.HasWaited(); }));
+  }
+
   // The name of the control with the focus.
   static std::string Focused() {
     const wxWindow* focused = wxWindow::FindFocus();
@@ -229,11 +239,7 @@ TEST_F(Keyboard, TheWindowActiveAgainAfterARunGivesTheFocusToStart) {
   GTEST_SKIP() << "under Wine the window is not made active again once a run has started";
 #endif
   FakeAuService service({"1"});
-  service.holdLists = true;
-  WriteIni(settings.Path(), "", service.BaseUrl());
-  OpenWindow();
-  StartRun("au", {13}, files / "shops.csv");
-  ASSERT_TRUE(PumpUntil([&] { return service.listGate.HasWaited(); }));
+  ASSERT_NO_FATAL_FAILURE(StartHeldRun(service));
   ASSERT_NO_FATAL_FAILURE(FocusOn(CancelButton()));
   auto* other = new wxFrame(nullptr, wxID_ANY, "other");
   other->Show();
@@ -253,11 +259,7 @@ TEST_F(Keyboard, AltCAsksToCancelARun) {
   GTEST_SKIP() << "under Wine the window is not made active again once a run has started";
 #endif
   FakeAuService service;
-  service.holdLists = true;
-  WriteIni(settings.Path(), "", service.BaseUrl());
-  OpenWindow();
-  StartRun("au", {13}, files / "shops.csv");
-  ASSERT_TRUE(PumpUntil([&] { return service.listGate.HasWaited(); }));
+  ASSERT_NO_FATAL_FAILURE(StartHeldRun(service));
   ASSERT_NO_FATAL_FAILURE(BringToFront());
   keys.Char('c', wxMOD_ALT);
   ASSERT_TRUE(PumpUntil([&] { return !dialogs->messages.empty(); }, 5)) << "Cancel was not pressed";
